@@ -1,0 +1,30 @@
+#include "main/data_folder.hpp"
+
+#include "main/build_constants.hpp"
+
+namespace zor {
+
+platform::Path resolve_data_dir() {
+  if (auto value = platform::get_env("ZOR_DATA")) return platform::Path(*value);
+  const auto name = platform::path_from_utf8(DATA_FOLDER_NAME);
+  if (auto local = platform::known_folder(platform::KnownFolder::LocalAppData)) return *local / name;
+  return platform::Path(".") / name;
+}
+
+std::string installed_program_name() { return std::string("ZOR Ascendra") + std::string(EXE_SUFFIX); }
+std::string new_program_name() { return std::string("ZOR Ascendra.new") + std::string(EXE_SUFFIX); }
+std::string old_program_name() { return std::string("ZOR Ascendra.old") + std::string(EXE_SUFFIX); }
+
+platform::Path installed_program_path(const platform::Path& data_dir) {
+  return data_dir / platform::path_from_utf8(installed_program_name());
+}
+
+bool same_program(const platform::Path& a, const platform::Path& b) {
+  const auto ra = platform::canonical(a);
+  const auto rb = platform::canonical(b);
+  if (!ra && !rb) return true;
+  if (!ra || !rb) return false;
+  return std::equal(ra->begin(), ra->end(), rb->begin(), rb->end());
+}
+
+}  // namespace zor

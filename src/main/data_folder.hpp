@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+#include "platform/platform.hpp"
+
+namespace zor {
+
+// ZOR_DATA unchanged when it exists (even empty or relative); else the local application data
+// folder joined with "ZOR Ascendra"; else "ZOR Ascendra" below the current directory.
+platform::Path resolve_data_dir();
+
+// Names in the data folder that carry the program file's ending (".exe" on Windows only).
+std::string installed_program_name();   // "ZOR Ascendra.exe"
+std::string new_program_name();         // "ZOR Ascendra.new.exe"
+std::string old_program_name();         // "ZOR Ascendra.old.exe"
+
+platform::Path installed_program_path(const platform::Path& data_dir);
+
+// Both paths canonicalised; two that cannot be resolved count as the same, a resolved and an
+// unresolved one as different.
+bool same_program(const platform::Path& a, const platform::Path& b);
+
+}  // namespace zor

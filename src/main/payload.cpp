@@ -1,0 +1,176 @@
+#include "main/payload.hpp"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <fmt/format.h>
+#include <memory>
+#include <vector>
+
+#include "main/build_constants.hpp"
+
+namespace zor {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ArchiveCloser {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct EntryCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+
+Result<Archive> open_archive(std::span<const unsigned char> bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (source == nullptr) {
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return fail(text);
+  }
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (archive == nullptr) {
+    zip_source_free(source);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return fail(text);
+  }
+  zip_error_fini(&error);
+  return Archive(archive);
+}
+
+bool is_reserved_device_name(std::string_view component) {
+  // Windows ignores an extension and trailing dots or spaces after these names.
+  std::string base(component.substr(0, component.find('.')));
+  while (!base.empty() && (base.back() == ' ' || base.back() == '.')) base.pop_back();
+  std::ranges::transform(base, base.begin(), [](unsigned char c) { return std::toupper(c); });
+  static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
+  if (std::ranges::find(plain, base) != plain.end()) return true;
+  if (base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")))
+    return base[3] >= '0' && base[3] <= '9';
+  return base == "CONIN$" || base == "CONOUT$";
+}
+
+Status extract_entry(zip_t* archive, zip_uint64_t index, std::string_view name,
+                     const fs::path& target, std::string& buffer) {
+  const fs::path out = target / platform::path_from_utf8(name);
+  std::error_code ec;
+  if (name.ends_with('/')) {
+    fs::create_directories(out, ec);
+    if (ec) return fail(fmt::format("{}: {}", name, platform::error_text(ec)));
+    return {};
+  }
+  fs::create_directories(out.parent_path(), ec);
+  if (ec) return fail(fmt::format("{}: {}", name, platform::error_text(ec)));
+  Entry entry(zip_fopen_index(archive, index, 0));
+  if (!entry) return fail(fmt::format("{}: {}", name, zip_strerror(archive)));
+  auto file = platform::OutFile::create(out);
+  if (!file) return fail(fmt::format("{}: {}", name, file.error()));
+  for (;;) {
+    // libzip checks the CRC-32 when the last byte has been read and fails that read.
+    const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
+    if (n < 0) return fail(fmt::format("{}: {}", name, zip_file_strerror(entry.get())));
+    if (n == 0) break;
+    if (auto w = file->write(std::string_view(buffer.data(), static_cast<std::size_t>(n))); !w)
+      return fail(fmt::format("{}: {}", name, w.error()));
+  }
+  if (auto c = file->close(); !c) return fail(fmt::format("{}: {}", name, c.error()));
+  return {};
+}
+
+Status extract_all(zip_t* archive, const fs::path& target) {
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  if (ec) return fail(platform::error_text(ec));
+  std::string buffer(1 << 20, '\0');
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
+    if (raw == nullptr) return fail(zip_strerror(archive));
+    const std::string_view name = raw;
+    if (!is_safe_entry_name(name)) return fail(fmt::format("unsafe entry name \"{}\"", name));
+    if (auto r = extract_entry(archive, index, name, target, buffer); !r) return r;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool is_safe_entry_name(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+  std::string_view rest = name;
+  while (!rest.empty()) {
+    const auto sep = rest.find_first_of("/\\");
+    const std::string_view part = rest.substr(0, sep);
+    rest = sep == std::string_view::npos ? std::string_view() : rest.substr(sep + 1);
+    if (part.empty()) {
+      if (sep == std::string_view::npos || rest.empty()) break;  // the folder entry's own "/"
+      return false;                                             // "a//b"
+    }
+    // ":" names a drive or an alternate data stream on Windows.
+    if (part == "." || part == ".." || part.find(':') != std::string_view::npos) return false;
+    if (std::ranges::any_of(part, [](unsigned char c) { return c < 0x20; })) return false;
+    if (is_reserved_device_name(part)) return false;
+  }
+  return true;
+}
+
+Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const PayloadArchive& payload) {
+  const fs::path root = data_dir / "app";
+  const fs::path id = platform::path_from_utf8(payload.id);
+  const fs::path final_dir = root / id;
+  std::error_code ec;
+  if (fs::is_regular_file(final_dir / ".complete", ec)) return final_dir;
+
+  const fs::path temporary = root / platform::path_from_utf8(std::string(payload.id) + ".tmp");
+  fs::remove_all(temporary, ec);
+
+  auto archive = open_archive(payload.bytes);
+  if (!archive) return fail(archive.error());
+  if (auto r = extract_all(archive->get(), temporary); !r)
+    return fail(fmt::format("Unpacking DOSBox: {}", r.error()));
+  if (auto r = platform::write_file(temporary / ".complete", payload.id); !r) return fail(r.error());
+
+  fs::remove_all(final_dir, ec);
+  fs::rename(temporary, final_dir, ec);
+  if (ec) return fail(platform::error_text(ec));
+
+  // Other builds' payloads go; files lying directly in "app" stay.
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind_ec;
+    if (it->path().filename() != id && it->is_directory(kind_ec)) stale.push_back(it->path());
+  }
+  for (const auto& folder : stale) fs::remove_all(folder, ec);
+  return final_dir;
+}
+
+Runtime resolve_runtime_paths(const platform::Path& data_dir, const PayloadArchive& payload) {
+  auto unpacked = ensure_unpacked(data_dir, payload);
+  if (!unpacked) return fail(unpacked.error());
+  RuntimePaths paths;
+  if (auto v = platform::get_env("ZOR_DOSBOX")) {
+    paths.emulator = platform::Path(*v);
+  } else {
+    paths.emulator = *unpacked / "dosbox" / platform::path_from_utf8(std::string("dosbox") + std::string(EXE_SUFFIX));
+  }
+  if (auto v = platform::get_env("ZOR_FILES")) {
+    paths.files = platform::Path(*v);
+  } else {
+    paths.files = *unpacked / "files";
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(paths.emulator, ec))
+    return fail(fmt::format("DOSBox is missing ({}). Please download ZOR Ascendra again.",
+                            platform::display(paths.emulator)));
+  return paths;
+}
+
+}  // namespace zor

@@ -1,0 +1,36 @@
+#pragma once
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "main/build_constants.hpp"
+#include "platform/platform.hpp"
+
+namespace zor {
+
+enum class Picture { Sharp, PixelPerfect, Crt };
+
+struct Settings {
+  Picture picture = Picture::Sharp;
+  bool fullscreen = true;
+  std::string server = std::string(DEFAULT_SERVER);
+  // Sorted by byte order of the file names, which is how the file lists them.
+  std::map<std::string, std::string> installed;
+  std::string dos_version;
+  std::string launcher_version;
+
+  bool operator==(const Settings&) const = default;
+};
+
+std::string_view picture_name(Picture picture);
+
+// Any bytes give a record: a file that breaks a rule gives the defaults, nothing of it survives.
+Settings parse_settings(std::string_view text);
+// The fixed pretty-printed form, byte for byte.
+std::string format_settings(const Settings& settings);
+
+// "settings.json" in the data folder. Loading never fails; saving reports nothing.
+Settings load_settings(const platform::Path& data_dir);
+void save_settings(const platform::Path& data_dir, const Settings& settings);
+
+}  // namespace zor

@@ -1,0 +1,95 @@
+#pragma once
+// Everything the launcher needs of the operating system. Only src/platform includes OS headers;
+// posix/ and win32/ implement this header and CMake picks one.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/result.hpp"
+
+namespace zor::platform {
+
+using Path = std::filesystem::path;
+// The OS's own string: bytes on POSIX, UTF-16 on Windows. Arguments and environment values stay
+// in this form until shown, so a name the OS accepts is never damaged on the way.
+using OsString = Path::string_type;
+
+// ---- text and errors ---------------------------------------------------------------------
+
+// "{OS message} (os error {code})"; code is errno on POSIX, a Windows error code on Windows.
+std::string os_error_text(int code);
+// The same for the calling thread's last OS error (errno / GetLastError).
+std::string last_os_error_text();
+// The same for an error of std::filesystem or of this layer.
+std::string error_text(const std::error_code& ec);
+
+// A path's text as UTF-8, with anything that is not valid Unicode replaced by U+FFFD.
+std::string display(const Path& path);
+std::string display_os(const OsString& text);
+// A path from UTF-8 text (file names inside archives, settings, tests).
+Path path_from_utf8(std::string_view utf8);
+OsString os_from_utf8(std::string_view utf8);
+
+// ---- where things are --------------------------------------------------------------------
+
+enum class KnownFolder { LocalAppData, RoamingAppData, Desktop };
+// Empty when the system cannot name the folder.
+std::optional<Path> known_folder(KnownFolder folder);
+
+// The running program's own file (the module file name on Windows, /proc/self/exe on Linux).
+Result<Path> own_program_path();
+
+// Canonical form (absolute, links and dot components resolved), or empty when the path
+// cannot be resolved, for instance because nothing exists there.
+std::optional<Path> canonical(const Path& path);
+
+// ---- environment and command line --------------------------------------------------------
+
+// The variable's value when it exists; an empty value is a value.
+std::optional<OsString> get_env(std::string_view name);
+// For tests and the stand-ins they start.
+void set_env(std::string_view name, const OsString& value);
+void unset_env(std::string_view name);
+
+// The process's arguments after the program name, in the OS's own form. On Windows they come
+// from the wide command line, so argv is ignored there.
+std::vector<OsString> command_line_args(int argc, char** argv);
+
+// ---- files -------------------------------------------------------------------------------
+
+// Whole-file read. The error is the system error text.
+Result<std::string> read_file(const Path& path);
+// Whole-file write: create or truncate, then write.
+Status write_file(const Path& path, std::string_view bytes);
+
+// A file being written piece by piece (unpacking, downloads). Closed by the destructor when
+// not closed explicitly; an explicit close reports a late write error.
+class OutFile {
+ public:
+  static Result<OutFile> create(const Path& path);
+  OutFile(OutFile&& other) noexcept;
+  OutFile& operator=(OutFile&& other) noexcept;
+  OutFile(const OutFile&) = delete;
+  OutFile& operator=(const OutFile&) = delete;
+  ~OutFile();
+
+  Status write(std::string_view bytes);
+  Status close();
+
+ private:
+  explicit OutFile(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_;
+};
+
+// ---- processes ---------------------------------------------------------------------------
+
+// Start a program with arguments and do not wait for it (the hand-over, file managers).
+// The error is the system error text.
+Status start_detached(const Path& program, const std::vector<OsString>& args);
+
+}  // namespace zor::platform

@@ -1,0 +1,77 @@
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/platform.hpp"
+
+namespace zor::platform {
+
+Result<std::string> read_file(const Path& path) {
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return fail(last_os_error_text());
+  std::string out;
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(h, &size) && size.QuadPart > 0)
+    out.reserve(static_cast<std::size_t>(size.QuadPart));
+  char buffer[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
+      const DWORD err = ::GetLastError();
+      ::CloseHandle(h);
+      return fail(os_error_text(static_cast<int>(err)));
+    }
+    if (n == 0) break;
+    out.append(buffer, n);
+  }
+  ::CloseHandle(h);
+  return out;
+}
+
+Status write_file(const Path& path, std::string_view bytes) {
+  auto file = OutFile::create(path);
+  if (!file) return fail(file.error());
+  if (auto w = file->write(bytes); !w) return w;
+  return file->close();
+}
+
+Result<OutFile> OutFile::create(const Path& path) {
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return fail(last_os_error_text());
+  return OutFile(reinterpret_cast<std::intptr_t>(h));
+}
+
+OutFile::OutFile(OutFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+OutFile& OutFile::operator=(OutFile&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+OutFile::~OutFile() {
+  if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+Status OutFile::write(std::string_view bytes) {
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!::WriteFile(h, bytes.data(), chunk, &written, nullptr)) return fail(last_os_error_text());
+    bytes.remove_prefix(written);
+  }
+  return {};
+}
+
+Status OutFile::close() {
+  const std::intptr_t h = std::exchange(handle_, -1);
+  if (h != -1 && !::CloseHandle(reinterpret_cast<HANDLE>(h))) return fail(last_os_error_text());
+  return {};
+}
+
+}  // namespace zor::platform

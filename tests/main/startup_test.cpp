@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "main/build_constants.hpp"
+#include "main/data_folder.hpp"
+#include "main/handover.hpp"
+#include "main/startup.hpp"
+#include "support/temp_dir.hpp"
+#include "support/zip_builder.hpp"
+
+namespace zor {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct StartupTest : ::testing::Test {
+  test::TempDir dir;
+  std::string zip = test::ZipBuilder()
+                        .folder("dosbox/")
+                        .file("dosbox/dosbox" + std::string(EXE_SUFFIX), "emulator")
+                        .folder("files/")
+                        .file("files/ZOR.COM", "hall")
+                        .build();
+  PayloadArchive payload{std::span(reinterpret_cast<const unsigned char*>(zip.data()), zip.size()),
+                         "123456789abc"};
+  test::ScopedEnv no_dosbox{"ZOR_DOSBOX", std::nullopt};
+  test::ScopedEnv no_files{"ZOR_FILES", std::nullopt};
+};
+
+TEST_F(StartupTest, DataFolderComesFromZorDataUnchanged) {
+  {
+    test::ScopedEnv env("ZOR_DATA", platform::os_from_utf8("some/relative dir"));
+    EXPECT_EQ(resolve_data_dir(), platform::Path("some/relative dir"));
+  }
+  {
+    test::ScopedEnv env("ZOR_DATA", platform::OsString());
+    EXPECT_EQ(resolve_data_dir(), platform::Path());
+  }
+  test::ScopedEnv env("ZOR_DATA", std::nullopt);
+  EXPECT_EQ(resolve_data_dir().filename(), platform::Path("ZOR Ascendra"));
+}
+
+TEST_F(StartupTest, FirstStartMakesFolderSettingsAndPayload) {
+  const auto data = dir / "deep/new folder é";
+  const StartupResult r = run_startup({data, std::nullopt}, payload);
+  EXPECT_TRUE(r.status.text.empty()) << r.status.text;
+  ASSERT_TRUE(r.runtime) << r.runtime.error();
+  EXPECT_EQ(test::read(r.runtime->emulator), "emulator");
+  EXPECT_EQ(r.settings.launcher_version, "0.2.2");
+  const std::string saved = test::read(data / "settings.json");
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 7) << saved;
+  EXPECT_EQ(saved, format_settings(r.settings));
+}
+
+TEST_F(StartupTest, UnmakeableDataFolderIsReportedAndStartupGoesOn) {
+  test::write(dir / "file-in-the-way", "x");
+  const auto data = dir / "file-in-the-way/data";
+  const StartupResult r = run_startup({data, std::nullopt}, payload);
+  EXPECT_TRUE(r.status.is_error);
+  EXPECT_TRUE(r.status.text.starts_with("Can't make " + platform::display(data) + ": "))
+      << r.status.text;
+  EXPECT_TRUE(r.status.text.ends_with(")")) << r.status.text;
+  EXPECT_FALSE(r.runtime);
+}
+
+TEST_F(StartupTest, LauncherVersionIsRaisedNeverLowered) {
+  struct Case {
+    const char* stored;
+    const char* after;
+  };
+  for (const Case c : {Case{"", "0.2.2"}, Case{"garbage", "0.2.2"}, Case{"0.1.9", "0.2.2"},
+                       Case{"0.2.2", "0.2.2"}, Case{"0.10", "0.10"}, Case{"1.0.0-beta", "1.0.0-beta"}}) {
+    Settings s;
+    s.launcher_version = c.stored;
+    save_settings(dir.path(), s);
+    EXPECT_EQ(run_startup({dir.path(), std::nullopt}, payload).settings.launcher_version, c.after)
+        << c.stored;
+    EXPECT_EQ(load_settings(dir.path()).launcher_version, c.after) << c.stored;
+  }
+}
+
+TEST_F(StartupTest, SelfUpdateLeftoversGoAndAnInterruptedSwapIsRolledBack) {
+  const auto installed = installed_program_path(dir.path());
+  const auto old = dir / old_program_name();
+  // A finished update: both leftovers go, the installed program stays.
+  test::write(installed, "new launcher");
+  test::write(old, "old launcher");
+  test::write(dir / "update/part", "x");
+  clean_after_self_update(dir.path());
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_FALSE(fs::exists(dir / "update"));
+  EXPECT_EQ(test::read(installed), "new launcher");
+
+  // Died after moving the installed program aside: it comes back.
+  fs::rename(installed, old);
+  test::write(dir / new_program_name(), "downloaded");
+  clean_after_self_update(dir.path());
+  EXPECT_EQ(test::read(installed), "new launcher");
+  EXPECT_FALSE(fs::exists(old));
+}
+
+TEST_F(StartupTest, HandOverOnlyToANewerOtherInstalledCopy) {
+  const auto own = platform::own_program_path();
+  ASSERT_TRUE(own);
+  const auto installed = installed_program_path(dir.path());
+  Settings s;
+  s.launcher_version = "9.0.0";
+  save_settings(dir.path(), s);
+  EXPECT_FALSE(handover_target(dir.path(), *own)) << "no installed copy";
+  test::write(installed, "copy");
+  EXPECT_EQ(handover_target(dir.path(), *own), installed);
+  EXPECT_FALSE(handover_target(dir.path(), installed)) << "running the installed copy";
+  EXPECT_FALSE(handover_target(dir.path(), Result<platform::Path>(fail("no own path"))));
+  s.launcher_version = "0.2.2";
+  save_settings(dir.path(), s);
+  EXPECT_FALSE(handover_target(dir.path(), *own)) << "not newer";
+}
+
+TEST_F(StartupTest, HandOverStartsTheInstalledCopyWithEveryArgument) {
+  const auto installed = installed_program_path(dir.path());
+  fs::copy_file(test::sibling_program("zor_argdump"), installed);
+  Settings s;
+  s.launcher_version = "99";
+  save_settings(dir.path(), s);
+  const auto out = dir / "args.txt";
+  test::ScopedEnv dump("ZOR_ARGDUMP_OUT", out.native());
+  const std::vector<platform::OsString> args = {
+      platform::os_from_utf8("C:\\My Games\\grim.zip"), platform::os_from_utf8("it's \"quoted\""),
+      platform::os_from_utf8("Ærø ünïcode"), platform::os_from_utf8(""),
+      platform::os_from_utf8("trailing\\")};
+  ASSERT_TRUE(hand_over(dir.path(), args));
+  for (int i = 0; i < 200 && !fs::exists(out); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(test::read(out),
+            "C:\\My Games\\grim.zip\nit's \"quoted\"\nÆrø ünïcode\n\ntrailing\\\n");
+}
+
+TEST(SameProgram, ResolvesLinksAndDots) {
+  test::TempDir dir;
+  test::write(dir / "a/prog", "x");
+  EXPECT_TRUE(same_program(dir / "a/prog", dir / "a/../a/./prog"));
+  EXPECT_FALSE(same_program(dir / "a/prog", dir / "a/missing"));
+  EXPECT_TRUE(same_program(dir / "missing1", dir / "missing2"));
+}
+
+}  // namespace
+}  // namespace zor

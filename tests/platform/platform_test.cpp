@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/platform.hpp"
+#include "platform/utf8.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zor {
+namespace {
+
+TEST(Utf8, SanitizeReplacesEachBadSubpart) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const std::string R = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+      {"a\xFF" "b", "a" + R + "b"},
+      {"\xC0\xAF", R + R},                 // overlong
+      {"\xED\xA0\x80", R + R + R},         // surrogate
+      {"\xE2\x82", R},                     // truncated at the end
+      {"\xF4\x90\x80\x80", R + R + R + R}, // above U+10FFFF
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8::sanitize(c.in), c.out);
+    EXPECT_EQ(utf8::is_valid(c.in), c.in == c.out);
+  }
+}
+
+TEST(Platform, ErrorTextsHaveTheOsErrorForm) {
+  test::TempDir dir;
+  const std::regex form(R"(.+ \(os error \d+\))");
+  auto missing = platform::read_file(dir / "missing");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(std::regex_match(missing.error(), form)) << missing.error();
+  auto folder = platform::write_file(dir / "no/such/folder/file", "x");
+  ASSERT_FALSE(folder);
+  EXPECT_TRUE(std::regex_match(folder.error(), form)) << folder.error();
+  auto is_dir = platform::read_file(dir.path());
+  ASSERT_FALSE(is_dir);
+  EXPECT_TRUE(std::regex_match(is_dir.error(), form)) << is_dir.error();
+  EXPECT_TRUE(std::regex_match(platform::os_error_text(2), form));
+}
+
+TEST(Platform, FilesRoundTripBytesAndNonAsciiNames) {
+  test::TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 70000; ++i) bytes += static_cast<char>(i * 7);
+  const auto path = dir / "ünï 'cödé' file";
+  ASSERT_TRUE(platform::write_file(path, bytes));
+  EXPECT_EQ(platform::read_file(path).value_or(""), bytes);
+  ASSERT_TRUE(platform::write_file(path, "short"));
+  EXPECT_EQ(platform::read_file(path).value_or(""), "short");
+  EXPECT_EQ(platform::display(path).substr(platform::display(dir.path()).size() + 1),
+            "ünï 'cödé' file");
+}
+
+TEST(Platform, EnvironmentKeepsEmptyValues) {
+  test::ScopedEnv empty("ZOR_TEST_EMPTY", platform::OsString());
+  ASSERT_TRUE(platform::get_env("ZOR_TEST_EMPTY").has_value());
+  EXPECT_TRUE(platform::get_env("ZOR_TEST_EMPTY")->empty());
+  test::ScopedEnv gone("ZOR_TEST_GONE", std::nullopt);
+  EXPECT_FALSE(platform::get_env("ZOR_TEST_GONE").has_value());
+  test::ScopedEnv text("ZOR_TEST_TEXT", platform::os_from_utf8("å b"));
+  EXPECT_EQ(platform::display_os(*platform::get_env("ZOR_TEST_TEXT")), "å b");
+}
+
+TEST(Platform, OwnProgramAndKnownFolders) {
+  auto own = platform::own_program_path();
+  ASSERT_TRUE(own);
+  EXPECT_TRUE(std::filesystem::is_regular_file(*own));
+  EXPECT_TRUE(platform::known_folder(platform::KnownFolder::LocalAppData).has_value());
+}
+
+TEST(Platform, StartDetachedReportsAMissingProgram) {
+  test::TempDir dir;
+  auto r = platform::start_detached(dir / "no-such-program", {});
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
+}
+
+}  // namespace
+}  // namespace zor
