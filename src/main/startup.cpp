@@ -10,13 +10,13 @@ namespace zor {
 
 namespace fs = std::filesystem;
 
-void make_data_folder(const platform::Path& data_dir, StartupStatus& status) {
+void make_data_folder(const platform::Path& data_dir, StatusMessage& status) {
   std::error_code ec;
   // An empty data folder means the current directory, which exists.
   if (data_dir.empty()) return;
   fs::create_directories(data_dir, ec);
   if (ec)
-    status.set_error(
+    status = StatusMessage::error(
         fmt::format("Can't make {}: {}", platform::display(data_dir), platform::error_text(ec)));
 }
 

@@ -6,6 +6,7 @@
 
 #include "main/payload.hpp"
 #include "main/settings.hpp"
+#include "main/status.hpp"
 #include "platform/platform.hpp"
 
 namespace zor {
@@ -16,25 +17,17 @@ struct LaunchContext {
   std::optional<platform::OsString> launch_arg;  // the first argument after the program name
 };
 
-// A start-up message; every one is a failure, so the mark is set whenever there is text.
-struct StartupStatus {
-  std::string text;
-  bool is_error = false;
-  void set_error(std::string message) {
-    text = std::move(message);
-    is_error = true;
-  }
-};
 
 struct StartupResult {
   platform::Path data_dir;
   Settings settings;
-  StartupStatus status;
+  // Every start-up message is a failure, so it always carries the error mark.
+  StatusMessage status;
   Runtime runtime = fail("");
 };
 
 // Step 6: make the data folder with its parents.
-void make_data_folder(const platform::Path& data_dir, StartupStatus& status);
+void make_data_folder(const platform::Path& data_dir, StatusMessage& status);
 // Step 7: remove what a self-update left behind. A swap that died between moving the installed
 // program aside and moving the new one in is rolled back first, so the player keeps a launcher.
 void clean_after_self_update(const platform::Path& data_dir);

@@ -1,0 +1,18 @@
+#include "game/game_copy.hpp"
+
+namespace zor {
+
+platform::Path original_dir(const platform::Path& data_dir) { return data_dir / "original"; }
+
+platform::Path game_dir(const platform::Path& data_dir) { return data_dir / "game" / "ZOR"; }
+
+bool game_copy_present(const platform::Path& data_dir) {
+  const auto folder = original_dir(data_dir);
+  for (auto name : REQUIRED_FILES) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(folder / platform::path_from_utf8(name), ec)) return false;
+  }
+  return true;
+}
+
+}  // namespace zor
