@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs everything the builds and tests need on a Debian 12 machine, idempotently (run as
+# root). With --linux-only it stops after the native packages; otherwise it also prepares the
+# Windows cross build (static libraries from Debian source packages and a Wine prefix).
+set -euo pipefail
+
+REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+linux_only=0
+[[ "${1:-}" == "--linux-only" ]] && linux_only=1
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config ccache zip unzip openssl
+  libzip-dev libmbedtls-dev nlohmann-json3-dev libfmt-dev googletest libgtest-dev libgmock-dev
+  libcurl4-openssl-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "installed" ]] || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  # Another apt run may hold the lock for a while on a fresh machine.
+  for attempt in 1 2 3 4 5 6; do
+    if apt-get -o DPkg::Lock::Timeout=300 update -qq && \
+       apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${missing[@]}"; then
+      break
+    fi
+    [[ $attempt == 6 ]] && { echo "setup: apt-get failed" >&2; exit 1; }
+    sleep 10
+  done
+else
+  echo "setup: native packages present"
+fi
+
+if ((linux_only == 0)); then
+  bash "$REPO_ROOT/scripts/win-deps.sh"
+fi
