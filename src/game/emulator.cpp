@@ -1,0 +1,114 @@
+#include "game/emulator.hpp"
+
+#include <fmt/format.h>
+#include <utility>
+
+#include "game/game_folder.hpp"
+
+namespace zor {
+namespace {
+
+struct PictureValues {
+  std::string_view integer_scaling;
+  std::string_view shader;
+};
+
+PictureValues picture_values(Picture picture) {
+  switch (picture) {
+    case Picture::PixelPerfect:
+      return {"vertical", "sharp"};
+    case Picture::Crt:
+      return {"auto", "crt-auto"};
+    case Picture::Sharp:
+      break;
+  }
+  return {"off", "sharp"};
+}
+
+}  // namespace
+
+Result<std::string> emulator_config(const Settings& settings, const platform::Path& game_root, bool setup) {
+  const std::string mount_path = platform::display(game_root);
+  if (mount_path.find_first_of("\"\r\n") != std::string::npos)
+    return fail(fmt::format(
+        "DOSBox can't use a data folder whose path holds a double quote or a line break ({}). "
+        "Set ZOR_DATA to another folder.",
+        mount_path));
+  const PictureValues picture = picture_values(settings.picture);
+  return fmt::format(
+      "[sdl]\n"
+      "fullscreen = {}\n"
+      "window_size = large\n"
+      "\n"
+      "[render]\n"
+      "aspect = auto\n"
+      "integer_scaling = {}\n"
+      "shader = {}\n"
+      "\n"
+      "[dosbox]\n"
+      "machine = ega\n"
+      "memsize = 16\n"
+      "\n"
+      "[cpu]\n"
+      "core = normal\n"
+      "cputype = 386\n"
+      "cpu_cycles = 8000\n"
+      "\n"
+      "[mouse]\n"
+      "mouse_capture = nomouse\n"
+      "\n"
+      "[serial]\n"
+      "serial1 = modem listenport:0\n"
+      "\n"
+      "[dos]\n"
+      "xms = true\n"
+      "ems = true\n"
+      "umb = true\n"
+      "\n"
+      "[autoexec]\n"
+      "mount x \"{}\"\n"
+      "x:\n"
+      "cd \\ZOR\n"
+      "{}\n"
+      "exit\n",
+      settings.fullscreen ? "true" : "false", picture.integer_scaling, picture.shader, mount_path,
+      setup ? "ZORSETUP" : "call ZORRUN");
+}
+
+StatusMessage run_emulator(GameContext& game, std::optional<EmulatorProcess>& held, bool setup) {
+  if (auto r = prepare_game_folder(game, false); !r) return StatusMessage::error(r.error());
+  auto config = emulator_config(game.settings, game.data_dir / "game", setup);
+  if (!config) return StatusMessage::error(config.error());
+  const platform::Path config_path = game.data_dir / "zor.conf";
+  if (auto w = platform::write_file(config_path, *config); !w) return StatusMessage::error(w.error());
+
+  auto log = platform::ChildLog::create(game.data_dir / "dosbox.log");
+  if (!log) return StatusMessage::error(log.error());
+  auto streams = platform::ChildStreams::into(*log);
+  if (!streams) return StatusMessage::error(streams.error());
+  const std::vector<platform::OsString> args = {
+      platform::os_from_utf8("--noprimaryconf"), platform::os_from_utf8("--nolocalconf"),
+      platform::os_from_utf8("--conf"),          config_path.native(),
+      platform::os_from_utf8("--set"),           platform::os_from_utf8("startup_verbosity=quiet")};
+  auto process = platform::Process::start(game.runtime->emulator, args, game.data_dir, *streams);
+  if (!process) return StatusMessage::error(fmt::format("Couldn't start DOSBox: {}", process.error()));
+
+  held.reset();
+  held.emplace(EmulatorProcess{std::move(*process)});
+  return StatusMessage::ok(setup ? "Setup is open: S saves, Esc closes it."
+                                 : "Playing. Close the game window or leave the Hall to come back here.");
+}
+
+std::optional<StatusMessage> poll_emulator(std::optional<EmulatorProcess>& held) {
+  if (!held) return std::nullopt;
+  auto ended = held->process.has_ended();
+  if (ended && !*ended) return std::nullopt;
+  std::optional<EmulatorProcess> done = std::exchange(held, std::nullopt);
+  if (!ended) return StatusMessage::error(ended.error());
+  auto code = done->process.exit_code();
+  if (!code) return StatusMessage::error(code.error());
+  if (*code == 0) return StatusMessage::ok("Game closed. Farewell - may your road be safe.");
+  return StatusMessage::error("DOSBox stopped with an error. \"Show DOSBox log\" under Advanced says why.");
+}
+
+}  // namespace zor

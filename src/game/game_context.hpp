@@ -1,0 +1,16 @@
+#pragma once
+// What the game operations take from the application: they read and write nothing else, so
+// the window only wires its buttons to them.
+#include "main/payload.hpp"
+#include "main/settings.hpp"
+#include "platform/platform.hpp"
+
+namespace zor {
+
+struct GameContext {
+  const platform::Path& data_dir;
+  Settings& settings;
+  const Runtime& runtime;
+};
+
+}  // namespace zor

@@ -1,0 +1,160 @@
+#include "game/game_folder.hpp"
+
+#include <array>
+#include <fmt/format.h>
+#include <optional>
+#include <vector>
+
+#include "game/digest.hpp"
+#include "game/dos_programs.hpp"
+#include "game/file_set.hpp"
+#include "game/game_copy.hpp"
+#include "main/build_constants.hpp"
+#include "platform/utf8.hpp"
+#include "update/version.hpp"
+
+namespace zor {
+namespace {
+
+constexpr std::string_view WHITE_SPACE = " \t\r\n\v\f";
+
+std::string_view trim(std::string_view s) {
+  const auto first = s.find_first_not_of(WHITE_SPACE);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(WHITE_SPACE) - first + 1);
+}
+
+// A line ends at LF; one CR before it goes too; a final LF starts no empty line.
+std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  return lines;
+}
+
+std::string join_dos_lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "\r\n";
+  return out;
+}
+
+// Missing or unreadable counts as empty; bytes that are not UTF-8 are replaced.
+std::string read_text(const platform::Path& path) {
+  auto bytes = platform::read_file(path);
+  return bytes ? utf8::sanitize(*bytes) : std::string();
+}
+
+// Written only when the text changes, so that repeated starts leave the file alone.
+Status write_if_changed(const platform::Path& path, std::string_view old_text, std::string_view new_text) {
+  if (old_text == new_text) return {};
+  return platform::write_file(path, new_text);
+}
+
+constexpr std::string_view GAME_PATH_LINE = "X:\\ZOR\\";
+constexpr std::string_view ZOR_CFG_COMMENT = "; Grimholt Ascendra - written by the launcher";
+constexpr std::array<std::string_view, 4> OWNED_KEYS = {"PORT", "CONNECT", "PHONE", "SPEED"};
+
+// Copies the launcher's DOS programs where plain or forced mode calls for it; records the
+// digests of what the folder then holds in the working map.
+Status update_dos_programs(const platform::Path& folder, const platform::Path& files_dir,
+                           const std::map<std::string, std::string>& installed, bool newer_installed,
+                           bool forced, std::map<std::string, std::string>& working) {
+  for (const auto name_view : DOS_PROGRAMS) {
+    const std::string name(name_view);
+    auto launcher_copy = platform::read_file(files_dir / platform::path_from_utf8(name));
+    if (!launcher_copy) return fail(fmt::format("{} missing from the launcher: {}", name, launcher_copy.error()));
+    const std::string new_digest = md5_hex(*launcher_copy);
+    const platform::Path target = folder / platform::path_from_utf8(name);
+    std::optional<std::string> current;
+    if (auto bytes = platform::read_file(target)) current = md5_hex(*bytes);
+
+    const auto recorded = installed.find(name);
+    const bool write =
+        !current || (*current != new_digest &&
+                     (forced || (recorded != installed.end() && !newer_installed && *current == recorded->second)));
+    if (write) {
+      if (auto w = platform::write_file(target, *launcher_copy); !w) return fail(fmt::format("{}: {}", name, w.error()));
+      working[name] = new_digest;
+    } else if (*current == new_digest) {
+      working[name] = new_digest;
+    }
+  }
+  return {};
+}
+
+// Saved only when the file would change: the result is the same and the start of every game
+// writes nothing.
+void save_settings_if_changed(const platform::Path& data_dir, const Settings& settings) {
+  auto on_disk = platform::read_file(data_dir / "settings.json");
+  if (on_disk && *on_disk == format_settings(settings)) return;
+  save_settings(data_dir, settings);
+}
+
+}  // namespace
+
+std::string server_address(std::string_view setting) {
+  const auto trimmed = trim(setting);
+  return std::string(trimmed.empty() ? DEFAULT_SERVER : trimmed);
+}
+
+std::string game_cfg_text(std::string_view existing) {
+  auto lines = split_lines(existing);
+  if (lines.size() < 10 || trim(lines[0]) != "2.22")
+    lines = {"2.22", "E", "P", "", "F", std::string(GAME_PATH_LINE), "N", "Y", "Y", "4"};
+  lines[5] = GAME_PATH_LINE;
+  return join_dos_lines(lines);
+}
+
+std::string zor_cfg_text(std::string_view existing, std::string_view server) {
+  std::vector<std::string> kept;
+  for (auto& line : split_lines(existing)) {
+    const std::string key = ascii_upper(trim(std::string_view(line).substr(0, line.find('='))));
+    if (std::ranges::find(OWNED_KEYS, key) == OWNED_KEYS.end()) kept.push_back(std::move(line));
+  }
+  if (kept.empty()) kept.emplace_back(ZOR_CFG_COMMENT);
+  kept.emplace_back("PORT=1");
+  kept.emplace_back("CONNECT=INTERNET");
+  kept.push_back(fmt::format("PHONE={}", server_address(server)));
+  kept.emplace_back("SPEED=19200");
+  return join_dos_lines(kept);
+}
+
+Status prepare_game_folder(GameContext& game, bool forced) {
+  if (!game.runtime) return fail(game.runtime.error());
+  const platform::Path folder = game_dir(game.data_dir);
+  Settings& settings = game.settings;
+
+  const bool newer_installed = !forced && is_newer(settings.dos_version, BUILTIN_DOS_VERSION);
+  auto working = settings.installed;
+  if (auto r = update_dos_programs(folder, game.runtime->files, settings.installed, newer_installed, forced, working);
+      !r)
+    return r;
+
+  const platform::Path zorrun = folder / "ZORRUN.BAT";
+  if (auto bytes = platform::read_file(zorrun); !bytes || *bytes != ZORRUN_BAT) {
+    if (auto w = platform::write_file(zorrun, ZORRUN_BAT); !w) return w;
+  }
+
+  settings.installed = std::move(working);
+  if (!newer_installed) settings.dos_version = BUILTIN_DOS_VERSION;
+
+  const platform::Path game_cfg = folder / "GAME.CFG";
+  const std::string old_game_cfg = read_text(game_cfg);
+  if (auto w = write_if_changed(game_cfg, old_game_cfg, game_cfg_text(old_game_cfg)); !w)
+    return fail(fmt::format("GAME.CFG: {}", w.error()));
+
+  const platform::Path zor_cfg = folder / "ZOR.CFG";
+  const std::string old_zor_cfg = read_text(zor_cfg);
+  if (auto w = write_if_changed(zor_cfg, old_zor_cfg, zor_cfg_text(old_zor_cfg, settings.server)); !w)
+    return fail(fmt::format("ZOR.CFG: {}", w.error()));
+
+  save_settings_if_changed(game.data_dir, settings);
+  return {};
+}
+
+}  // namespace zor

@@ -1,0 +1,12 @@
+#pragma once
+// Putting the game folder's copy of the player's files back from the untouched "original".
+#include "game/game_context.hpp"
+#include "main/status.hpp"
+
+namespace zor {
+
+// Reads the 30 stored files (nothing is written when one cannot be read), writes them into the
+// game folder over their namesakes and prepares the game folder in forced mode.
+StatusMessage repair_game_files(GameContext& game);
+
+}  // namespace zor

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "game/emulator.hpp"
+#include "game/game_copy.hpp"
+#include "game_fixture.hpp"
+
+namespace zor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::GameFixture;
+using test::ScopedEnv;
+
+constexpr std::string_view PLAYING = "Playing. Close the game window or leave the Hall to come back here.";
+constexpr std::string_view SETUP = "Setup is open: S saves, Esc closes it.";
+constexpr std::string_view FAREWELL = "Game closed. Farewell - may your road be safe.";
+constexpr std::string_view STOPPED = "DOSBox stopped with an error. \"Show DOSBox log\" under Advanced says why.";
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  EXPECT_EQ(start, text.size()) << "every line ends with a line feed";
+  return lines;
+}
+
+TEST(EmulatorConfig, IsTheFullConfigurationForTheRun) {
+  Settings s;
+  s.picture = Picture::Crt;
+  s.fullscreen = true;
+  const auto text = emulator_config(s, platform::path_from_utf8("/data/My Games/game"), false);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(*text,
+            "[sdl]\nfullscreen = true\nwindow_size = large\n\n"
+            "[render]\naspect = auto\ninteger_scaling = auto\nshader = crt-auto\n\n"
+            "[dosbox]\nmachine = ega\nmemsize = 16\n\n"
+            "[cpu]\ncore = normal\ncputype = 386\ncpu_cycles = 8000\n\n"
+            "[mouse]\nmouse_capture = nomouse\n\n"
+            "[serial]\nserial1 = modem listenport:0\n\n"
+            "[dos]\nxms = true\nems = true\numb = true\n\n"
+            "[autoexec]\nmount x \"" +
+                platform::display(platform::path_from_utf8("/data/My Games/game")) +
+                "\"\nx:\ncd \\ZOR\ncall ZORRUN\nexit\n");
+}
+
+TEST(EmulatorConfig, PictureModesFullScreenAndSetupChangeOnlyTheirLines) {
+  struct Case {
+    Picture picture;
+    bool fullscreen;
+    bool setup;
+    std::string line2, line7, line8, line34;
+  };
+  const std::vector<Case> cases = {
+      {Picture::Sharp, false, false, "fullscreen = false", "integer_scaling = off", "shader = sharp", "call ZORRUN"},
+      {Picture::PixelPerfect, true, false, "fullscreen = true", "integer_scaling = vertical", "shader = sharp",
+       "call ZORRUN"},
+      {Picture::Crt, false, true, "fullscreen = false", "integer_scaling = auto", "shader = crt-auto", "ZORSETUP"},
+  };
+  Settings base;
+  base.picture = Picture::Crt;
+  base.fullscreen = true;
+  const auto reference = lines_of(*emulator_config(base, "game", false));
+  ASSERT_EQ(reference.size(), 35u);
+  for (const auto& c : cases) {
+    Settings s;
+    s.picture = c.picture;
+    s.fullscreen = c.fullscreen;
+    auto expected = reference;
+    expected[1] = c.line2;
+    expected[6] = c.line7;
+    expected[7] = c.line8;
+    expected[33] = c.line34;
+    EXPECT_EQ(lines_of(*emulator_config(s, "game", c.setup)), expected) << c.line7 << " " << c.line34;
+  }
+}
+
+TEST(EmulatorConfig, RefusesAPathThatWouldEndTheQuotesOrTheLine) {
+  for (const char* path : {"/home/a\"b/game", "/home/a\nexit\nformat c:/game", "/home/a\rb/game"}) {
+    const auto text = emulator_config(Settings{}, platform::path_from_utf8(path), false);
+    ASSERT_FALSE(text.has_value()) << path;
+    EXPECT_TRUE(text.error().starts_with("DOSBox can't use a data folder whose path holds a double quote or a line break"));
+  }
+  EXPECT_TRUE(emulator_config(Settings{}, platform::path_from_utf8("/home/O'Brien ü/game"), false).has_value());
+}
+
+// Runs the real start and watch against the stand-in emulator.
+class RunEmulator : public GameFixture {
+ protected:
+  explicit RunEmulator(std::string_view data_name = "data") : GameFixture(data_name) {
+    fs::create_directories(game_folder());
+  }
+  StatusMessage run(bool setup = false) {
+    auto g = game();
+    return run_emulator(g, held, setup);
+  }
+  // Polls as the frames would, until the emulator has ended.
+  StatusMessage wait_for_end() {
+    for (int i = 0; i < 6000; ++i) {
+      if (auto message = poll_emulator(held)) return *message;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the emulator did not end";
+    return {};
+  }
+  std::string log() const { return test::read(data_dir / "dosbox.log"); }
+
+  std::optional<EmulatorProcess> held;
+  ScopedEnv exit_code{"ZOR_FAKE_DOSBOX_EXIT", std::nullopt};
+  ScopedEnv hold{"ZOR_FAKE_DOSBOX_HOLD", std::nullopt};
+  ScopedEnv done{"ZOR_FAKE_DOSBOX_DONE", std::nullopt};
+};
+
+TEST_F(RunEmulator, PlaysAndReportsTheFarewellOnceTheEmulatorHasEnded) {
+  const platform::Path release = temp / "release";
+  ScopedEnv held_until("ZOR_FAKE_DOSBOX_HOLD", release.native());
+  settings.picture = Picture::PixelPerfect;
+
+  EXPECT_EQ(run(), StatusMessage::ok(std::string(PLAYING)));
+  ASSERT_TRUE(held.has_value());
+  EXPECT_TRUE(fs::exists(game_folder() / "ZORRUN.BAT")) << "the game folder was prepared";
+  EXPECT_EQ(lines_of(test::read(data_dir / "zor.conf"))[6], "integer_scaling = vertical");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(poll_emulator(held), std::nullopt) << "still running";
+  EXPECT_TRUE(held.has_value());
+
+  test::write(release, "");
+  EXPECT_EQ(wait_for_end(), StatusMessage::ok(std::string(FAREWELL)));
+  EXPECT_FALSE(held.has_value());
+  EXPECT_EQ(poll_emulator(held), std::nullopt) << "nothing held, nothing to say";
+  const std::string output = log();
+  EXPECT_NE(output.find("fake-dosbox ran: call ZORRUN\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("fake-dosbox: output\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("fake-dosbox: errors\n"), std::string::npos) << output;
+}
+
+TEST_F(RunEmulator, SetupRunsZorsetupAndAnyNonZeroExitIsAnError) {
+  ScopedEnv code("ZOR_FAKE_DOSBOX_EXIT", platform::os_from_utf8("3"));
+  EXPECT_EQ(run(true), StatusMessage::ok(std::string(SETUP)));
+  EXPECT_EQ(wait_for_end(), StatusMessage::error(std::string(STOPPED)));
+  EXPECT_NE(log().find("fake-dosbox ran: ZORSETUP\n"), std::string::npos) << log();
+}
+
+TEST_F(RunEmulator, TheLogHoldsOnlyTheLastRun) {
+  test::write(data_dir / "dosbox.log", "stale log of an earlier launcher\n");
+  ASSERT_FALSE(run().is_error);
+  wait_for_end();
+  const std::string first = log();
+  ASSERT_FALSE(run(true).is_error);
+  wait_for_end();
+  EXPECT_EQ(first.find("stale"), std::string::npos) << first;
+  EXPECT_EQ(log().find("call ZORRUN"), std::string::npos) << log();
+  EXPECT_NE(log().find("ZORSETUP"), std::string::npos) << log();
+}
+
+TEST_F(RunEmulator, AMissingEmulatorCannotStart) {
+  runtime->emulator = temp / "gone" / "dosbox";
+  const auto status = run();
+  EXPECT_TRUE(status.is_error);
+  EXPECT_TRUE(status.text.starts_with("Couldn't start DOSBox: ")) << status.text;
+  EXPECT_FALSE(held.has_value());
+}
+
+TEST_F(RunEmulator, AFailedPreparationStartsNothingAndLeavesTheLastRunsFiles) {
+  test::write(data_dir / "zor.conf", "last run");
+  test::write(data_dir / "dosbox.log", "last log");
+  fs::create_directories(game_folder() / "GAME.CFG");
+  const auto status = run();
+  EXPECT_TRUE(status.is_error);
+  EXPECT_TRUE(status.text.starts_with("GAME.CFG: ")) << status.text;
+  EXPECT_FALSE(held.has_value());
+  EXPECT_EQ(test::read(data_dir / "zor.conf"), "last run");
+  EXPECT_EQ(test::read(data_dir / "dosbox.log"), "last log");
+}
+
+TEST_F(RunEmulator, WhatCannotBeWrittenIsReported) {
+  fs::create_directories(data_dir / "zor.conf");
+  const auto conf = run();
+  EXPECT_TRUE(conf.is_error);
+  EXPECT_NE(conf.text.find("(os error "), std::string::npos) << conf.text;
+  fs::remove(data_dir / "zor.conf");
+  fs::create_directories(data_dir / "dosbox.log");
+  const auto log_blocked = run();
+  EXPECT_TRUE(log_blocked.is_error);
+  EXPECT_NE(log_blocked.text.find("(os error "), std::string::npos) << log_blocked.text;
+  EXPECT_FALSE(held.has_value());
+}
+
+TEST_F(RunEmulator, AnEmulatorLetGoRunsOn) {
+  const platform::Path release = temp / "release";
+  const platform::Path finished = temp / "finished";
+  ScopedEnv held_until("ZOR_FAKE_DOSBOX_HOLD", release.native());
+  ScopedEnv report("ZOR_FAKE_DOSBOX_DONE", finished.native());
+  ASSERT_FALSE(run().is_error);
+  held.reset();
+  test::write(release, "");
+  for (int i = 0; i < 6000 && !fs::exists(finished); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(fs::exists(finished)) << "the emulator ran to its end after being let go";
+}
+
+class RunEmulatorInAwkwardPath : public RunEmulator {
+ protected:
+  RunEmulatorInAwkwardPath() : RunEmulator("Dätä O'Brien's folder") {}
+};
+
+TEST_F(RunEmulatorInAwkwardPath, StartsWithSpacesQuotesAndNonAsciiLetters) {
+  EXPECT_EQ(run(), StatusMessage::ok(std::string(PLAYING)));
+  EXPECT_EQ(wait_for_end(), StatusMessage::ok(std::string(FAREWELL))) << log();
+}
+
+#ifndef _WIN32
+// Only POSIX names may hold a double quote.
+class RunEmulatorInQuotedPath : public RunEmulator {
+ protected:
+  RunEmulatorInQuotedPath() : RunEmulator("a\"b") {}
+};
+
+TEST_F(RunEmulatorInQuotedPath, RefusesToStart) {
+  const auto status = run();
+  EXPECT_TRUE(status.is_error);
+  EXPECT_TRUE(status.text.starts_with("DOSBox can't use a data folder")) << status.text;
+  EXPECT_FALSE(held.has_value());
+  EXPECT_FALSE(fs::exists(data_dir / "zor.conf"));
+}
+#endif
+
+}  // namespace
+}  // namespace zor

@@ -1,0 +1,81 @@
+// Stands in for DOSBox in the tests: checks what the launcher gives it as DOSBox would need it,
+// writes a line to standard output and one to standard error, and ends with the exit code named
+// by ZOR_FAKE_DOSBOX_EXIT (0 when unset). With ZOR_FAKE_DOSBOX_HOLD set it first waits until that
+// file exists; with ZOR_FAKE_DOSBOX_DONE set it writes that file just before it ends.
+// A problem is written to standard error and ends the program with exit code 90.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace {
+
+using namespace zor;
+namespace fs = std::filesystem;
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// What DOSBox needs to run the start-up script; the empty text when all is well.
+std::string check(const std::vector<platform::OsString>& args) {
+  std::vector<std::string> a;
+  for (const auto& arg : args) a.push_back(platform::display_os(arg));
+  if (a.size() != 6 || a[0] != "--noprimaryconf" || a[1] != "--nolocalconf" || a[2] != "--conf" ||
+      a[4] != "--set" || a[5] != "startup_verbosity=quiet")
+    return "unexpected arguments";
+  const platform::Path conf(args[3]);
+  if (conf.filename() != "zor.conf") return "the configuration is not zor.conf";
+  const auto here = platform::canonical(fs::current_path());
+  if (!here || platform::canonical(conf.parent_path()) != here) return "not started in the data folder";
+  auto text = platform::read_file(conf);
+  if (!text) return "cannot read zor.conf: " + text.error();
+  const auto lines = split_lines(*text);
+  if (lines.size() != 35 || lines[29] != "[autoexec]" || lines[34] != "exit") return "zor.conf is not 35 lines";
+  const std::string& mount = lines[30];
+  const std::string prefix = "mount x \"";
+  if (!mount.starts_with(prefix) || !mount.ends_with('"')) return "bad mount line: " + mount;
+  const platform::Path drive = platform::path_from_utf8(mount.substr(prefix.size(), mount.size() - prefix.size() - 1));
+  if (platform::canonical(drive) != platform::canonical(*here / "game")) return "mount is not the game folder";
+  std::error_code ec;
+  const std::string& command = lines[33];
+  const char* needed = command == "call ZORRUN" ? "ZORRUN.BAT" : command == "ZORSETUP" ? "ZORSETUP.COM" : nullptr;
+  if (needed == nullptr) return "unknown command: " + command;
+  if (!fs::is_regular_file(drive / "ZOR" / needed, ec)) return std::string("no ") + needed + " on drive X:";
+  std::printf("fake-dosbox ran: %s\n", command.c_str());
+  for (int i : {1, 6, 7}) std::printf("fake-dosbox %s\n", lines[static_cast<std::size_t>(i)].c_str());
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string problem = check(platform::command_line_args(argc, argv));
+  if (!problem.empty()) {
+    std::fprintf(stderr, "fake-dosbox: %s\n", problem.c_str());
+    return 90;
+  }
+  std::fputs("fake-dosbox: output\n", stdout);
+  std::fflush(stdout);
+  std::fputs("fake-dosbox: errors\n", stderr);
+  if (const auto hold = platform::get_env("ZOR_FAKE_DOSBOX_HOLD")) {
+    std::error_code ec;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!fs::exists(platform::Path(*hold), ec) && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (const auto done = platform::get_env("ZOR_FAKE_DOSBOX_DONE")) (void)platform::write_file(platform::Path(*done), "done");
+  const auto code = platform::get_env("ZOR_FAKE_DOSBOX_EXIT");
+  return code ? std::stoi(platform::display_os(*code)) : 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// A data folder, settings and a runtime payload folder for the game operations, all in a fresh
+// temporary folder. The payload's DOS programs are this fixture's own small files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/game_context.hpp"
+#include "game/file_set.hpp"
+#include "support/temp_dir.hpp"
+#include "synthetic_copy.hpp"
+
+namespace zor::test {
+
+class GameFixture : public ::testing::Test {
+ protected:
+  // label goes into the temporary folder's name (spaces, quotes, non-ASCII letters...).
+  explicit GameFixture(std::string_view data_name = "data");
+
+  GameContext game() { return GameContext{data_dir, settings, runtime}; }
+  platform::Path game_folder() const;
+  platform::Path original_folder() const;
+  // A synthetic copy written as a folder below the temporary folder; returns that folder.
+  platform::Path copy_folder(const FileSet& files, std::string_view name = "copy");
+  // The launcher copy of a DOS program, as the payload holds it.
+  static std::string launcher_copy(std::string_view name) { return std::string(name) + " of the launcher\r\n"; }
+
+  TempDir temp;
+  platform::Path data_dir;
+  Settings settings;
+  Runtime runtime;
+};
+
+}  // namespace zor::test

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "game/digest.hpp"
+#include "game/dos_programs.hpp"
+#include "game/game_folder.hpp"
+#include "game_fixture.hpp"
+#include "main/build_constants.hpp"
+
+namespace zor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::GameFixture;
+
+std::string dos(std::initializer_list<std::string_view> lines) {
+  std::string out;
+  for (auto l : lines) out += std::string(l) + "\r\n";
+  return out;
+}
+
+TEST(GameCfg, KeepsTheGamesLinesOnlyWhenTheyAre222AndComplete) {
+  const std::string defaults = dos({"2.22", "E", "P", "", "F", "X:\\ZOR\\", "N", "Y", "Y", "4"});
+  struct Case {
+    const char* what;
+    std::string existing;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"missing", "", defaults},
+      {"11 lines, LF ends, old path",
+       "  2.22 \nC\nT\nx\nF\nC:\\GAMES\\\nN\nN\nY\n2\nextra\n",
+       dos({"  2.22 ", "C", "T", "x", "F", "X:\\ZOR\\", "N", "N", "Y", "2", "extra"})},
+      {"10 lines, no final line feed", "2.22\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9",
+       dos({"2.22", "1", "2", "3", "4", "X:\\ZOR\\", "6", "7", "8", "9"})},
+      {"9 lines", dos({"2.22", "1", "2", "3", "4", "5", "6", "7", "8"}), defaults},
+      {"another version", dos({"2.21", "1", "2", "3", "4", "5", "6", "7", "8", "9"}), defaults},
+      {"a carriage return alone stays", "2.22\r\n1\r\r\n2\n3\n4\n5\n6\n7\n8\n9\n",
+       dos({"2.22", "1\r", "2", "3", "4", "X:\\ZOR\\", "6", "7", "8", "9"})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(game_cfg_text(c.existing), c.expected) << c.what;
+}
+
+TEST(ZorCfg, ReplacesOnlyTheLaunchersFourKeysAndPutsThemLast) {
+  const auto owned = [](std::string_view server) {
+    return std::vector<std::string>{"PORT=1", "CONNECT=INTERNET", fmt::format("PHONE={}", server), "SPEED=19200"};
+  };
+  const auto with = [&](std::vector<std::string> lines, std::string_view server) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\r\n";
+    for (const auto& l : owned(server)) out += l + "\r\n";
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string existing;
+    std::string server;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", "host:1", with({"; Grimholt Ascendra - written by the launcher"}, "host:1")},
+      {"only owned keys", "PORT=3\nSPEED=2400\n", "host:1", with({"; Grimholt Ascendra - written by the launcher"}, "host:1")},
+      {"keys in any case and spacing go, other lines stay in place",
+       dos({"NAME=Ulf", "port = 2", "Phone=old:1", "; my note", " Speed", "PHONEBOOK=1"}), "h:2",
+       with({"NAME=Ulf", "; my note", "PHONEBOOK=1"}, "h:2")},
+      {"server trimmed", "A=1\n", "  zor.example.org:5001 \t", with({"A=1"}, "zor.example.org:5001")},
+      {"blank server gives the built-in one", "A=1\n", "   ", with({"A=1"}, DEFAULT_SERVER)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zor_cfg_text(c.existing, c.server), c.expected) << c.what;
+  EXPECT_EQ(server_address(""), DEFAULT_SERVER);
+}
+
+class PrepareGameFolder : public GameFixture {
+ protected:
+  PrepareGameFolder() { fs::create_directories(game_folder()); }
+  platform::Path in_game(std::string_view name) const { return game_folder() / platform::path_from_utf8(name); }
+  std::string read_game(std::string_view name) const { return test::read(in_game(name)); }
+  Status prepare(bool forced) {
+    auto g = game();
+    return prepare_game_folder(g, forced);
+  }
+  // Every file below the data folder with its modification time and content.
+  std::map<std::string, std::pair<fs::file_time_type, std::string>> stamps() const {
+    std::map<std::string, std::pair<fs::file_time_type, std::string>> out;
+    for (const auto& e : fs::recursive_directory_iterator(data_dir))
+      if (e.is_regular_file()) out[platform::display(e.path())] = {e.last_write_time(), test::read(e.path())};
+    return out;
+  }
+};
+
+TEST_F(PrepareGameFolder, FillsAnEmptyGameFolderAndRecordsTheDosPrograms) {
+  settings.installed["OTHER.COM"] = "kept";
+  ASSERT_TRUE(prepare(false).has_value());
+  for (auto name : DOS_PROGRAMS) {
+    EXPECT_EQ(read_game(name), launcher_copy(name));
+    EXPECT_EQ(settings.installed[std::string(name)], md5_hex(launcher_copy(name)));
+  }
+  EXPECT_EQ(settings.installed["OTHER.COM"], "kept");
+  EXPECT_EQ(settings.dos_version, BUILTIN_DOS_VERSION);
+  EXPECT_EQ(read_game("ZORRUN.BAT").size(), 84u);
+  EXPECT_EQ(read_game("ZORRUN.BAT"), ZORRUN_BAT);
+  EXPECT_TRUE(read_game("GAME.CFG").starts_with("2.22\r\n"));
+  EXPECT_TRUE(read_game("ZOR.CFG").ends_with(fmt::format("PHONE={}\r\nSPEED=19200\r\n", DEFAULT_SERVER)));
+  EXPECT_EQ(load_settings(data_dir), settings) << "the settings are saved";
+}
+
+TEST_F(PrepareGameFolder, LeavesAChangedProgramAloneUnlessForced) {
+  // ZOR.COM changed by the player (no record); ZORSETUP.COM recorded as the launcher wrote an
+  // older copy, so it is brought up to date; HALL.DAX changed after it was recorded.
+  test::write(in_game("ZOR.COM"), "player's own");
+  test::write(in_game("ZORSETUP.COM"), "older launcher copy");
+  test::write(in_game("HALL.DAX"), "changed after recording");
+  settings.installed = {{"ZORSETUP.COM", md5_hex("older launcher copy")}, {"HALL.DAX", md5_hex("as recorded")}};
+
+  ASSERT_TRUE(prepare(false).has_value());
+  EXPECT_EQ(read_game("ZOR.COM"), "player's own");
+  EXPECT_EQ(read_game("ZORSETUP.COM"), launcher_copy("ZORSETUP.COM"));
+  EXPECT_EQ(read_game("HALL.DAX"), "changed after recording");
+  EXPECT_FALSE(settings.installed.contains("ZOR.COM"));
+  EXPECT_EQ(settings.installed["ZORSETUP.COM"], md5_hex(launcher_copy("ZORSETUP.COM")));
+  EXPECT_EQ(settings.installed["HALL.DAX"], md5_hex("as recorded"));
+
+  ASSERT_TRUE(prepare(true).has_value());
+  for (auto name : DOS_PROGRAMS) {
+    EXPECT_EQ(read_game(name), launcher_copy(name));
+    EXPECT_EQ(settings.installed[std::string(name)], md5_hex(launcher_copy(name)));
+  }
+}
+
+TEST_F(PrepareGameFolder, ANewerInstalledHallProgramIsKeptUntilForced) {
+  for (auto name : DOS_PROGRAMS) {
+    test::write(in_game(name), "update 1.6.0");
+    settings.installed[std::string(name)] = md5_hex("update 1.6.0");
+  }
+  settings.dos_version = "1.6.0-abc";
+  ASSERT_TRUE(prepare(false).has_value());
+  EXPECT_EQ(read_game("ZOR.COM"), "update 1.6.0");
+  EXPECT_EQ(settings.dos_version, "1.6.0-abc");
+  EXPECT_EQ(settings.installed["ZOR.COM"], md5_hex("update 1.6.0"));
+
+  ASSERT_TRUE(prepare(true).has_value());
+  EXPECT_EQ(read_game("ZOR.COM"), launcher_copy("ZOR.COM"));
+  EXPECT_EQ(settings.dos_version, BUILTIN_DOS_VERSION);
+}
+
+TEST_F(PrepareGameFolder, AnOlderOrUnreadableVersionDoesNotProtectRecordedFiles) {
+  for (std::string version : {"", "garbage", "1.4.9"}) {
+    test::write(in_game("ZOR.COM"), "recorded " + version);
+    settings.installed["ZOR.COM"] = md5_hex("recorded " + version);
+    settings.dos_version = version;
+    ASSERT_TRUE(prepare(false).has_value());
+    EXPECT_EQ(read_game("ZOR.COM"), launcher_copy("ZOR.COM")) << version;
+    EXPECT_EQ(settings.dos_version, BUILTIN_DOS_VERSION);
+  }
+}
+
+TEST_F(PrepareGameFolder, AFolderThatIsInOrderIsNotWrittenAgain) {
+  settings.server = "  play.example.net:5000 ";
+  ASSERT_TRUE(prepare(false).has_value());
+  const auto before = stamps();
+  ASSERT_TRUE(before.contains(platform::display(data_dir / "settings.json")));
+  ASSERT_TRUE(prepare(false).has_value());
+  EXPECT_EQ(stamps(), before);
+  EXPECT_TRUE(read_game("ZOR.CFG").ends_with("PHONE=play.example.net:5000\r\nSPEED=19200\r\n"));
+}
+
+TEST_F(PrepareGameFolder, ReportsFailuresWithTheirMessages) {
+  runtime = fail("DOSBox is missing (x). Please download ZOR Ascendra again.");
+  auto r = prepare(false);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "DOSBox is missing (x). Please download ZOR Ascendra again.");
+  EXPECT_TRUE(fs::is_empty(game_folder())) << "nothing written";
+
+  runtime = RuntimePaths{platform::Path("dosbox"), temp / "empty payload"};
+  r = prepare(false);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().starts_with("ZOR.COM missing from the launcher: ")) << r.error();
+}
+
+TEST_F(PrepareGameFolder, ReportsWhichFileCouldNotBeWritten) {
+  // A folder in a file's place cannot be written over, whoever runs the test.
+  struct Case {
+    const char* blocked;
+    const char* message_start;
+  };
+  for (const auto& c : {Case{"HALL.DAX", "HALL.DAX: "}, Case{"ZORRUN.BAT", ""}, Case{"GAME.CFG", "GAME.CFG: "},
+                        Case{"ZOR.CFG", "ZOR.CFG: "}}) {
+    fs::remove_all(game_folder());
+    fs::create_directories(in_game(c.blocked));
+    const auto r = prepare(false);
+    ASSERT_FALSE(r.has_value()) << c.blocked;
+    EXPECT_TRUE(r.error().starts_with(c.message_start)) << r.error();
+    EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
+  }
+}
+
+}  // namespace
+}  // namespace zor
