@@ -4,10 +4,8 @@
 #include <charconv>
 
 namespace zor {
-namespace {
 
-std::optional<std::uint64_t> parse_component(std::string_view part) {
-  // A single leading "+" is tolerated, as by the standard unsigned parse; nothing else is.
+std::optional<std::uint64_t> parse_decimal_u64(std::string_view part) {
   if (!part.empty() && part.front() == '+') part.remove_prefix(1);
   if (part.empty()) return std::nullopt;
   std::uint64_t value = 0;
@@ -16,15 +14,13 @@ std::optional<std::uint64_t> parse_component(std::string_view part) {
   return value;
 }
 
-}  // namespace
-
 std::optional<std::vector<std::uint64_t>> parse_version(std::string_view text) {
   const auto dash = text.find('-');
   if (dash != std::string_view::npos) text = text.substr(0, dash);
   std::vector<std::uint64_t> parts;
   for (;;) {
     const auto dot = text.find('.');
-    auto value = parse_component(text.substr(0, dot));
+    auto value = parse_decimal_u64(text.substr(0, dot));
     if (!value) return std::nullopt;
     parts.push_back(*value);
     if (dot == std::string_view::npos) break;

@@ -6,6 +6,10 @@
 
 namespace zor {
 
+// An unsigned 64-bit decimal number; a single leading "+" is tolerated, nothing else (no blanks,
+// no sign "-", no overflow).
+std::optional<std::uint64_t> parse_decimal_u64(std::string_view text);
+
 // The numeric components of a version text: the part before the first "-", split at ".".
 // Empty when the text is not a version.
 std::optional<std::vector<std::uint64_t>> parse_version(std::string_view text);

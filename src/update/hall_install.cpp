@@ -1,0 +1,43 @@
+#include "update/hall_install.hpp"
+
+#include <fmt/format.h>
+
+#include "game/digest.hpp"
+#include "game/game_copy.hpp"
+
+namespace zor {
+namespace {
+
+namespace fs = std::filesystem;
+
+Status put_in_place(const platform::Path& folder, const HallFile& file) {
+  const platform::Path target = folder / platform::path_from_utf8(file.name);
+  if (const auto current = platform::read_file(target); current && *current == file.bytes) return {};
+  const platform::Path staged = folder / platform::path_from_utf8(file.name + ".NEW");
+  if (auto written = platform::write_file(staged, file.bytes); !written) return written;
+  std::error_code ec;
+  fs::rename(staged, target, ec);
+  if (ec) return fail(platform::error_text(ec));
+  return {};
+}
+
+}  // namespace
+
+StatusMessage install_hall_update(const platform::Path& data_dir, Settings& settings,
+                                  const HallUpdate& update) {
+  const platform::Path folder = game_dir(data_dir);
+  auto installed = settings.installed;
+  for (const HallFile& file : update.files) {
+    if (auto placed = put_in_place(folder, file); !placed)
+      return StatusMessage::error(
+          fmt::format("Couldn't update ZOR.COM: {}", fmt::format("{}: {}", file.name, placed.error())));
+    installed[file.name] = md5_hex(file.bytes);
+  }
+  settings.installed = std::move(installed);
+  settings.dos_version = update.version;
+  save_settings(data_dir, settings);
+  const std::string_view shown = std::string_view(update.version).substr(0, update.version.find('-'));
+  return StatusMessage::ok(fmt::format("The Hall program (ZOR.COM) is updated to {}.", shown));
+}
+
+}  // namespace zor

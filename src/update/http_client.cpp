@@ -1,0 +1,137 @@
+#include "update/http_client.hpp"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+
+#include "main/build_constants.hpp"
+
+namespace zor {
+namespace {
+
+// libcurl's global set-up is not safe to race with itself; both workers may make an agent.
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Sink {
+  std::string body;
+  std::uint64_t limit = 0;
+  std::uint64_t total = 0;
+  DownloadProgress* progress = nullptr;
+  bool too_big = false;
+};
+
+// The body reader hands over at most limit + 1 bytes in all, so an oversized body always ends
+// in the size check below rather than in a limit failure of the client.
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& sink = *static_cast<Sink*>(user);
+  const std::size_t n = size * count;
+  const std::uint64_t cap =
+      sink.limit == std::numeric_limits<std::uint64_t>::max() ? sink.limit : sink.limit + 1;
+  const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(n, cap - sink.total));
+  sink.body.append(data, take);
+  sink.total += take;
+  if (sink.progress) sink.progress->store(sink.total);
+  if (sink.total > sink.limit) {
+    sink.too_big = true;
+    return 0;  // anything but n stops the transfer
+  }
+  return n;
+}
+
+}  // namespace
+
+struct Agent::Impl {
+  CURL* curl = nullptr;
+  char error[CURL_ERROR_SIZE] = {};
+  std::string agent_text = user_agent();
+  std::string roots;
+
+  ~Impl() {
+    if (curl) curl_easy_cleanup(curl);
+  }
+};
+
+Agent::Agent(const AgentOptions& options) : impl_(std::make_unique<Impl>()) {
+  init_curl_once();
+  CURL* c = impl_->curl = curl_easy_init();
+  if (!c) return;
+  curl_easy_setopt(c, CURLOPT_USERAGENT, impl_->agent_text.c_str());
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  // The update server speaks HTTP(S); no address or redirect may lead the client elsewhere.
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name lookups
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 65536L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, impl_->error);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
+  if (!options.extra_roots.empty()) {
+    impl_->roots = platform::display(options.extra_roots);
+    curl_easy_setopt(c, CURLOPT_CAINFO, impl_->roots.c_str());
+  }
+}
+
+Agent::Agent(Agent&&) noexcept = default;
+Agent& Agent::operator=(Agent&&) noexcept = default;
+Agent::~Agent() = default;
+
+Agent make_agent(const AgentOptions& options) { return Agent(options); }
+
+std::string user_agent() { return fmt::format("ZORAscendra/{} ({})", LAUNCHER_VERSION, PLATFORM_NAME); }
+
+std::string update_base() {
+  std::string base(UPDATE_BASE);
+  if (const auto value = platform::get_env("ZOR_UPDATE_BASE")) {
+    // Valid Unicode survives the round trip through UTF-8 unchanged.
+    std::string text = platform::display_os(*value);
+    if (platform::os_from_utf8(text) == *value) base = std::move(text);
+  }
+  if (!base.ends_with('/')) base += '/';
+  return base;
+}
+
+std::string request_address(std::string_view relative_path) {
+  return update_base() + std::string(relative_path);
+}
+
+Result<std::string> fetch(Agent& agent, std::string_view relative_path, std::uint64_t limit,
+                          DownloadProgress* progress) {
+  Agent::Impl& impl = *agent.impl_;
+  if (!impl.curl) return fail(fmt::format("{}: {}", relative_path, curl_easy_strerror(CURLE_OUT_OF_MEMORY)));
+  const std::string address = request_address(relative_path);
+
+  // libcurl takes the proxy for plain http from "http_proxy" only; the upper-case name counts
+  // too. (Windows names its variables without regard to case, so this is for POSIX.)
+  std::string http_proxy;
+  if (address.starts_with("http://") && !platform::get_env("http_proxy")) {
+    if (const auto upper = platform::get_env("HTTP_PROXY")) http_proxy = platform::display_os(*upper);
+  }
+  curl_easy_setopt(impl.curl, CURLOPT_PROXY, http_proxy.empty() ? nullptr : http_proxy.c_str());
+
+  Sink sink;
+  sink.limit = limit;
+  sink.progress = progress;
+  impl.error[0] = '\0';
+  curl_easy_setopt(impl.curl, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(impl.curl, CURLOPT_WRITEDATA, &sink);
+  const CURLcode rc = curl_easy_perform(impl.curl);
+  curl_easy_setopt(impl.curl, CURLOPT_WRITEDATA, nullptr);
+
+  if (sink.too_big) return fail(fmt::format("{}: bigger than expected", relative_path));
+  if (rc != CURLE_OK) {
+    const char* text = impl.error[0] ? impl.error : curl_easy_strerror(rc);
+    return fail(fmt::format("{}: {}", relative_path, text));
+  }
+  return std::move(sink.body);
+}
+
+}  // namespace zor

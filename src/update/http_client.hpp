@@ -1,0 +1,57 @@
+#pragma once
+// The update server's HTTP client: every byte the updater downloads comes through fetch().
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.hpp"
+#include "platform/result.hpp"
+
+namespace zor {
+
+// Running total of body bytes received, stored by a worker after every chunk and read by the
+// interface thread for the progress line.
+using DownloadProgress = std::atomic<std::uint64_t>;
+
+struct AgentOptions {
+  std::chrono::milliseconds timeout{std::chrono::seconds(600)};        // whole request
+  std::chrono::milliseconds connect_timeout{std::chrono::seconds(10)};
+  // Extra root authorities beside the system's (tests trust their own local server this way).
+  platform::Path extra_roots;
+};
+
+// One client per worker run; it keeps connections alive between fetches. Not shared between
+// threads.
+class Agent {
+ public:
+  explicit Agent(const AgentOptions& options);
+  Agent(Agent&&) noexcept;
+  Agent& operator=(Agent&&) noexcept;
+  ~Agent();
+
+  struct Impl;
+
+ private:
+  friend Result<std::string> fetch(Agent&, std::string_view, std::uint64_t, DownloadProgress*);
+  std::unique_ptr<Impl> impl_;
+};
+
+Agent make_agent(const AgentOptions& options = {});
+
+// "ZORAscendra/{version} ({platform})".
+std::string user_agent();
+// ZOR_UPDATE_BASE when it is set to valid Unicode (even empty), else the built-in base;
+// always ending in "/".
+std::string update_base();
+// The base followed directly by the relative path, unescaped.
+std::string request_address(std::string_view relative_path);
+
+// The body of base + relative_path, at most `limit` bytes. Errors begin with the relative path:
+// "{path}: bigger than expected" for an oversized body, "{path}: {client's text}" otherwise.
+Result<std::string> fetch(Agent& agent, std::string_view relative_path, std::uint64_t limit,
+                          DownloadProgress* progress = nullptr);
+
+}  // namespace zor

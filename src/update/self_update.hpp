@@ -1,0 +1,41 @@
+#pragma once
+// The launcher's self-update: download the offered program, check it against the signed
+// launcher manifest, and swap it in for the installed program in the data folder.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "update/channel.hpp"
+#include "update/http_client.hpp"
+#include "update/update_check.hpp"
+
+namespace zor {
+
+// The installed program's path after a swap, or the text the player is shown after
+// "The update didn't work: ".
+using SelfUpdateOutcome = Result<platform::Path>;
+
+// Called after each file step of the swap with the step's name; returning false stops there,
+// as if the launcher died at that point (tests use it to check what the next start finds).
+using SwapProbe = std::function<bool(std::string_view step)>;
+
+// Writes the program as "ZOR Ascendra.new", moves the installed one aside as
+// "ZOR Ascendra.old" and the new one in, within a fresh "update" work folder.
+SelfUpdateOutcome swap_in_launcher(const platform::Path& data_dir, std::string_view program,
+                                   const SwapProbe& probe = {});
+
+// Download, check and swap with the given client; nothing is written unless the download
+// matches the offer's size and digest.
+SelfUpdateOutcome run_launcher_update(Agent& agent, const LauncherOffer& offer,
+                                      const platform::Path& data_dir, DownloadProgress& progress);
+
+// The worker's body: one update with a fresh client, one outcome on the channel.
+void apply_launcher_update(Sender<SelfUpdateOutcome> outcome, LauncherOffer offer,
+                           platform::Path data_dir, std::shared_ptr<DownloadProgress> progress);
+
+// Received bytes as a whole percentage of the declared size (a size of 0 counts as 1); can
+// pass 100 for a moment when a server sends more than declared.
+std::uint64_t download_percent(std::uint64_t received, std::uint64_t size);
+
+}  // namespace zor
