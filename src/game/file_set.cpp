@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fmt/format.h>
-#include <vector>
 
 #include "game/game_copy.hpp"
 #include "platform/in_file.hpp"
@@ -33,17 +32,28 @@ Result<std::string> read_file_bounded(const platform::Path& path, std::uint64_t 
     return fail(fmt::format("{} is far larger than any game file.", platform::display(path)));
   };
   if (*size > max) return too_large();
+  // Read straight into the result: no zero-filling and no second copy of a few megabytes.
   std::string out;
-  out.reserve(static_cast<std::size_t>(*size));
-  std::vector<char> buffer(1 << 16);
-  // The file may grow after the size was taken; the bound holds for what is read.
-  for (std::uint64_t offset = 0;;) {
-    auto n = file->read_at(offset, buffer);
-    if (!n) return fail(n.error());
-    if (*n == 0) break;
-    offset += *n;
-    if (offset > max) return too_large();
-    out.append(buffer.data(), *n);
+  std::string error;
+  out.resize_and_overwrite(static_cast<std::size_t>(*size), [&](char* data, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+      auto r = file->read_at(got, {data + got, n - got});
+      if (!r) error = r.error();
+      if (!r || *r == 0) break;
+      got += *r;
+    }
+    return got;
+  });
+  if (!error.empty()) return fail(error);
+  // A file that grew after it was sized is read on, still within the bound.
+  char tail[4096];
+  for (;;) {
+    auto r = file->read_at(out.size(), tail);
+    if (!r) return fail(r.error());
+    if (*r == 0) break;
+    if (out.size() + *r > max) return too_large();
+    out.append(tail, *r);
   }
   return out;
 }

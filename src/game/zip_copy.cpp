@@ -127,16 +127,23 @@ Result<std::string> read_entry(zip_t* archive, zip_uint64_t index) {
   Entry entry(zip_fopen_index(archive, index, 0));
   if (!entry) return fail(zip_strerror(archive));
   std::string out;
-  out.reserve(static_cast<std::size_t>(st.size));
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
-    if (n < 0) return fail(zip_file_strerror(entry.get()));
-    if (n == 0) break;
-    if (out.size() + static_cast<std::uint64_t>(n) > st.size) return fail("more data than the zip declares");
-    out.append(buffer.data(), static_cast<std::size_t>(n));
-  }
+  bool failed = false;
+  out.resize_and_overwrite(static_cast<std::size_t>(st.size), [&](char* data, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+      const zip_int64_t r = zip_fread(entry.get(), data + got, n - got);
+      failed = r < 0;
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    return got;
+  });
+  if (failed) return fail(zip_file_strerror(entry.get()));
   if (out.size() != st.size) return fail("less data than the zip declares");
+  char more;
+  const zip_int64_t r = zip_fread(entry.get(), &more, 1);
+  if (r < 0) return fail(zip_file_strerror(entry.get()));
+  if (r > 0) return fail("more data than the zip declares");
   return out;
 }
 

@@ -33,7 +33,8 @@ TEST(DigestTable, ReadsACompleteTableInEitherLineEndingAndMarkForm) {
   lines[3].replace(32, 2, " *");  // md5sum's binary-mode mark
   lines.insert(lines.begin() + 5, "");
   for (std::string_view end : {"\n", "\r\n"}) {
-    const auto parsed = parse_digest_table(join(lines, end));
+    const std::string text = join(lines, end);  // the table views into its text
+    const auto parsed = parse_digest_table(text);
     ASSERT_EQ(parsed.problem, "") << "line " << parsed.line;
     EXPECT_EQ(parsed.table[0].name, "GAME.EXE");
     EXPECT_EQ(parsed.table[0].accepted().size(), 12u);
@@ -65,7 +66,8 @@ TEST(DigestTable, RefusesIncompleteOrMalformedTables) {
   for (const auto& c : cases) {
     auto lines = complete_lines();
     c.edit(lines);
-    const auto parsed = parse_digest_table(join(lines));
+    const std::string text = join(lines);
+    const auto parsed = parse_digest_table(text);
     EXPECT_NE(parsed.problem, "") << c.what;
     EXPECT_EQ(parsed.line, c.line) << c.what;
   }

@@ -44,7 +44,7 @@ std::string game_exe(int variant) {
   return exe;
 }
 
-std::size_t dax_size(std::size_t index) { return 20'000 + (index * 52'711) % 160'000; }
+std::size_t dax_size(std::size_t index) { return 20'000 + (index * 52'711) % 150'000; }
 
 }  // namespace
 

@@ -1,0 +1,108 @@
+// Import of a complete synthetic copy from a folder and from a .zip, end to end (read, check, both
+// writes, forced preparation), and the plain preparation at the start of a game when nothing has
+// changed, which must write no file. Prints figures against their goals; asserts nothing.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fmt/format.h>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "game/dos_programs.hpp"
+#include "game/game_copy.hpp"
+#include "game/game_folder.hpp"
+#include "game/import.hpp"
+#include "synthetic_copy.hpp"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace zor;
+
+namespace {
+
+struct Figures {
+  double median_ms;
+  double worst_ms;
+};
+
+// Runs before() untimed and once() timed, rounds times.
+template <typename B, typename F>
+Figures measure(int rounds, B&& before, F&& once) {
+  std::vector<double> ms;
+  for (int i = 0; i < rounds; ++i) {
+    before();
+    const auto start = Clock::now();
+    once();
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::ranges::sort(ms);
+  return {ms[ms.size() / 2], ms.back()};
+}
+
+void print(const char* what, const Figures& f, double goal_ms) {
+  std::printf("%-42s median %7.2f ms  worst %7.2f ms  goal < %g ms  %s\n", what, f.median_ms, f.worst_ms, goal_ms,
+              f.median_ms < goal_ms ? "met" : "MISSED");
+}
+
+std::map<fs::path, fs::file_time_type> write_times(const fs::path& root) {
+  std::map<fs::path, fs::file_time_type> out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) out[e.path()] = e.last_write_time();
+  return out;
+}
+
+}  // namespace
+
+int main() {
+  std::random_device rd;
+  const fs::path root = fs::temp_directory_path() / fmt::format("zor-bench-game-{:08x}", rd());
+  const fs::path data_dir = root / "data";
+  const fs::path files_dir = root / "payload files";
+  fs::create_directories(data_dir);
+  fs::create_directories(files_dir);
+  for (auto name : DOS_PROGRAMS)
+    (void)platform::write_file(files_dir / platform::path_from_utf8(name), std::string(20'000, 'D'));
+  const Runtime runtime = RuntimePaths{root / "dosbox", files_dir};
+  Settings settings;
+  GameContext game{data_dir, settings, runtime};
+
+  const FileSet copy = tools::make_synthetic_copy();
+  std::size_t bytes = 0;
+  for (const auto& [name, content] : copy) bytes += content.size();
+  if (!tools::write_copy_folder(copy, root / "copy") || !tools::write_copy_zip(copy, root / "copy.zip")) {
+    std::fprintf(stderr, "cannot write the synthetic copy below %s\n", root.c_str());
+    return 1;
+  }
+  std::printf("synthetic copy: %zu files, %.2f MB; zip %.2f MB\n", copy.size(), bytes / 1e6,
+              static_cast<double>(fs::file_size(root / "copy.zip")) / 1e6);
+
+  bool all_ok = true;
+  const auto import_from = [&](const fs::path& path) {
+    const auto status = import_game_copy(game, path);
+    if (status.is_error && all_ok) std::fprintf(stderr, "import failed: %s\n", status.text.c_str());
+    all_ok = all_ok && !status.is_error;
+  };
+  // A player's first import goes into a data folder without a copy; the figures for a repeated
+  // import over a stored copy show what replacing 60 files costs on this file system.
+  constexpr int ROUNDS = 30;
+  const auto fresh = [&] {
+    std::error_code ec;
+    fs::remove_all(data_dir, ec);
+    fs::create_directories(data_dir, ec);
+  };
+  print("import from a folder, first copy", measure(ROUNDS, fresh, [&] { import_from(root / "copy"); }), 50);
+  print("import from a .zip, first copy", measure(ROUNDS, fresh, [&] { import_from(root / "copy.zip"); }), 50);
+  print("import from a folder over a stored copy", measure(ROUNDS, [] {}, [&] { import_from(root / "copy"); }), 50);
+  print("import from a .zip over a stored copy", measure(ROUNDS, [] {}, [&] { import_from(root / "copy.zip"); }), 50);
+
+  (void)prepare_game_folder(game, false);
+  const auto before = write_times(data_dir);
+  print("plain preparation, nothing changed", measure(200, [] {}, [&] { all_ok = prepare_game_folder(game, false) && all_ok; }), 5);
+  const bool untouched = write_times(data_dir) == before;
+  std::printf("files written by the unchanged preparations: %s\n", untouched ? "none" : "SOME");
+
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return all_ok && untouched ? 0 : 1;
+}
