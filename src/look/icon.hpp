@@ -1,0 +1,11 @@
+#pragma once
+// The window icon: 64 x 64 pixels, 8-bit RGBA, fully opaque (16,384 bytes). The same picture is
+// the Windows program file's icon group.
+#include <span>
+
+namespace zor {
+
+inline constexpr int ICON_SIZE = 64;
+std::span<const unsigned char> window_icon_rgba();
+
+}  // namespace zor
