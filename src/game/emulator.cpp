@@ -77,12 +77,17 @@ Result<std::string> emulator_config(const Settings& settings, const platform::Pa
 
 StatusMessage run_emulator(GameContext& game, std::optional<EmulatorProcess>& held, bool setup) {
   if (auto r = prepare_game_folder(game, false); !r) return StatusMessage::error(r.error());
-  auto config = emulator_config(game.settings, game.data_dir / "game", setup);
+  // DOSBox runs in the data folder, so a relative data folder (ZOR_DATA) would be looked up
+  // below itself: it is given absolute paths.
+  std::error_code ec;
+  platform::Path data_dir = std::filesystem::absolute(game.data_dir, ec);
+  if (ec) data_dir = game.data_dir;
+  auto config = emulator_config(game.settings, data_dir / "game", setup);
   if (!config) return StatusMessage::error(config.error());
-  const platform::Path config_path = game.data_dir / "zor.conf";
+  const platform::Path config_path = data_dir / "zor.conf";
   if (auto w = platform::write_file(config_path, *config); !w) return StatusMessage::error(w.error());
 
-  auto log = platform::ChildLog::create(game.data_dir / "dosbox.log");
+  auto log = platform::ChildLog::create(data_dir / "dosbox.log");
   if (!log) return StatusMessage::error(log.error());
   auto streams = platform::ChildStreams::into(*log);
   if (!streams) return StatusMessage::error(streams.error());
@@ -90,7 +95,7 @@ StatusMessage run_emulator(GameContext& game, std::optional<EmulatorProcess>& he
       platform::os_from_utf8("--noprimaryconf"), platform::os_from_utf8("--nolocalconf"),
       platform::os_from_utf8("--conf"),          config_path.native(),
       platform::os_from_utf8("--set"),           platform::os_from_utf8("startup_verbosity=quiet")};
-  auto process = platform::Process::start(game.runtime->emulator, args, game.data_dir, *streams);
+  auto process = platform::Process::start(game.runtime->emulator, args, data_dir, *streams);
   if (!process) return StatusMessage::error(fmt::format("Couldn't start DOSBox: {}", process.error()));
 
   held.reset();

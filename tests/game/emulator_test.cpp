@@ -106,7 +106,12 @@ class RunEmulator : public GameFixture {
     ADD_FAILURE() << "the emulator did not end";
     return {};
   }
-  std::string log() const { return test::read(data_dir / "dosbox.log"); }
+  // The stand-in's C runtime writes CRLF on Windows.
+  std::string log() const {
+    std::string text = test::read(data_dir / "dosbox.log");
+    std::erase(text, '\r');
+    return text;
+  }
 
   std::optional<EmulatorProcess> held;
   ScopedEnv exit_code{"ZOR_FAKE_DOSBOX_EXIT", std::nullopt};
@@ -199,6 +204,18 @@ TEST_F(RunEmulator, AnEmulatorLetGoRunsOn) {
   test::write(release, "");
   for (int i = 0; i < 6000 && !fs::exists(finished); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(fs::exists(finished)) << "the emulator ran to its end after being let go";
+}
+
+TEST_F(RunEmulator, ARelativeDataFolderIsGivenAsAnAbsolutePath) {
+  const platform::Path launcher_dir = fs::current_path();
+  fs::current_path(temp.path());
+  const platform::Path absolute = data_dir;
+  data_dir = data_dir.filename();
+  const auto status = run();
+  fs::current_path(launcher_dir);
+  data_dir = absolute;
+  EXPECT_EQ(status, StatusMessage::ok(std::string(PLAYING)));
+  EXPECT_EQ(wait_for_end(), StatusMessage::ok(std::string(FAREWELL))) << log();
 }
 
 class RunEmulatorInAwkwardPath : public RunEmulator {

@@ -7,8 +7,18 @@
 
 #include "game/game_context.hpp"
 #include "game/file_set.hpp"
+#include "main/status.hpp"
 #include "support/temp_dir.hpp"
 #include "synthetic_copy.hpp"
+
+namespace zor {
+
+// Readable failures for status lines.
+inline void PrintTo(const StatusMessage& m, std::ostream* os) {
+  *os << (m.is_error ? "error: \"" : "ok: \"") << m.text << '"';
+}
+
+}  // namespace zor
 
 namespace zor::test {
 
