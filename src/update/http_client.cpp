@@ -19,6 +19,7 @@ void init_curl_once() {
 }
 
 struct Sink {
+  CURL* curl = nullptr;
   std::string body;
   std::uint64_t limit = 0;
   std::uint64_t total = 0;
@@ -33,6 +34,14 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   const std::size_t n = size * count;
   const std::uint64_t cap =
       sink.limit == std::numeric_limits<std::uint64_t>::max() ? sink.limit : sink.limit + 1;
+  if (sink.total == 0) {
+    // Growing a 15 MB body chunk by chunk costs more than the transfer itself; take the room
+    // the server declares at once, but never more than the reader will accept.
+    curl_off_t declared = -1;
+    if (curl_easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
+        declared > 0)
+      sink.body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(declared), cap)));
+  }
   const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(n, cap - sink.total));
   sink.body.append(data, take);
   sink.total += take;
@@ -118,6 +127,7 @@ Result<std::string> fetch(Agent& agent, std::string_view relative_path, std::uin
   curl_easy_setopt(impl.curl, CURLOPT_PROXY, http_proxy.empty() ? nullptr : http_proxy.c_str());
 
   Sink sink;
+  sink.curl = impl.curl;
   sink.limit = limit;
   sink.progress = progress;
   impl.error[0] = '\0';
