@@ -2,6 +2,7 @@
 // Child programs the launcher watches: started with their standard streams redirected, asked
 // whether they have ended without waiting, and let go without being stopped.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -53,11 +54,24 @@ class Process {
   // working folder. On Windows the child gets no console window. The error is the system text.
   static Result<Process> start(const Path& program, const std::vector<OsString>& args,
                                const Path& working_dir, const ChildStreams& streams);
-  Process(Process&& other) noexcept;
-  Process& operator=(Process&& other) noexcept;
+  Process(Process&& other) noexcept
+      : handle_(std::exchange(other.handle_, -1)),
+        thread_(std::exchange(other.thread_, -1)),
+        wait_status_(other.wait_status_),
+        reaped_(other.reaped_) {}
+  Process& operator=(Process&& other) noexcept {
+    if (this != &other) {
+      let_go();
+      handle_ = std::exchange(other.handle_, -1);
+      thread_ = std::exchange(other.thread_, -1);
+      wait_status_ = other.wait_status_;
+      reaped_ = other.reaped_;
+    }
+    return *this;
+  }
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
-  ~Process();
+  ~Process() { let_go(); }
 
   // Whether the program has ended, without waiting.
   Result<bool> has_ended();

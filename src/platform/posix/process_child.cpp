@@ -85,25 +85,6 @@ Result<Process> Process::start(const Path& program, const std::vector<OsString>&
   return Process(pid, -1);
 }
 
-Process::Process(Process&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      thread_(std::exchange(other.thread_, -1)),
-      wait_status_(other.wait_status_),
-      reaped_(other.reaped_) {}
-
-Process& Process::operator=(Process&& other) noexcept {
-  if (this != &other) {
-    let_go();
-    handle_ = std::exchange(other.handle_, -1);
-    thread_ = std::exchange(other.thread_, -1);
-    wait_status_ = other.wait_status_;
-    reaped_ = other.reaped_;
-  }
-  return *this;
-}
-
-Process::~Process() { let_go(); }
-
 // The child keeps running; nothing of it is held but its id, which is simply forgotten.
 void Process::let_go() { handle_ = -1; }
 

@@ -124,25 +124,6 @@ Result<Process> Process::start(const Path& program, const std::vector<OsString>&
   return Process(from_handle(pi.hProcess), from_handle(pi.hThread));
 }
 
-Process::Process(Process&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      thread_(std::exchange(other.thread_, -1)),
-      wait_status_(other.wait_status_),
-      reaped_(other.reaped_) {}
-
-Process& Process::operator=(Process&& other) noexcept {
-  if (this != &other) {
-    let_go();
-    handle_ = std::exchange(other.handle_, -1);
-    thread_ = std::exchange(other.thread_, -1);
-    wait_status_ = other.wait_status_;
-    reaped_ = other.reaped_;
-  }
-  return *this;
-}
-
-Process::~Process() { let_go(); }
-
 // Closing the handles does not stop the program.
 void Process::let_go() {
   close_handle(std::exchange(thread_, -1));
