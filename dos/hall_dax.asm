@@ -32,7 +32,7 @@ t_title:
         times 44 db 0CDh
         db 0BBh
         db AT(2,17), 0BAh, '       Z O R    A S C E N D R A             ', 0BAh
-        db AT(3,17), 0BAh, COL(CYAN), "    The Adventurers' Hall of Duskmere      ", COL(GOLD), 0BAh
+        db AT(3,17), 0BAh, COL(CYAN), "     The Adventurers' Hall of Duskmere      ", COL(GOLD), 0BAh
         db AT(4,17), 0C8h
         times 44 db 0CDh
         db 0BCh
