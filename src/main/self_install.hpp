@@ -17,6 +17,10 @@ std::vector<platform::Path> shortcut_list();
 // when the program was copied or one is missing. A message for the start-up status, or nothing.
 std::optional<std::string> self_install(const platform::Path& running_program,
                                         const platform::Path& data_dir);
+// The same with the shortcuts named by the caller.
+std::optional<std::string> self_install(const platform::Path& running_program,
+                                        const platform::Path& data_dir,
+                                        const std::vector<platform::Path>& shortcuts);
 
 // Writes every shortcut of the list, pointing at the installed program with the data folder as
 // working folder. Blocks until done. A message, or nothing.
@@ -27,6 +31,7 @@ std::optional<std::string> make_shortcuts(const std::vector<platform::Path>& sho
 // Deletes the shortcuts and starts the delayed deletion of the whole data folder. Never fails
 // visibly; the caller closes the window right after.
 void remove_everything(const platform::Path& data_dir);
+void remove_everything(const platform::Path& data_dir, const std::vector<platform::Path>& shortcuts);
 
 // Opens a folder in the file manager, or a file in the program the system associates with it.
 void show_in_explorer(const platform::Path& path);

@@ -1,0 +1,29 @@
+#pragma once
+// The texts that make shortcuts: the PowerShell script on Windows and the desktop entry on
+// Linux. Built from paths alone, so what reaches another program's parser is checked here.
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace zor {
+
+// "Grimholt Ascendra.lnk" on Windows, "Grimholt Ascendra.desktop" on Linux.
+std::string shortcut_file_name();
+
+// The path as displayed, between single quotes, with every quote character doubled. PowerShell
+// takes the typographic single quotes (U+2018 to U+201B) for quotes too, so they are doubled
+// as well and a path holding one cannot end the string early.
+std::string powershell_string(const platform::Path& path);
+
+// "$w = New-Object -ComObject WScript.Shell;" and then, for each shortcut in order, the lines
+// that write it with the installed program as target and the data folder as working folder.
+std::string shortcut_script(const std::vector<platform::Path>& shortcuts,
+                            const platform::Path& installed_program,
+                            const platform::Path& data_dir);
+
+// A desktop entry starting the installed program in the data folder. Exec holds the program as
+// one quoted argument and Path the folder, both escaped for the entry's own parser.
+std::string desktop_entry(const platform::Path& installed_program, const platform::Path& data_dir);
+
+}  // namespace zor

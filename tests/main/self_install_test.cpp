@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "main/build_constants.hpp"
+#include "main/data_folder.hpp"
+#include "main/self_install.hpp"
+#include "main/shortcut_texts.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zor {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::regex SYSTEM_ERROR_TEXT(R"(.+ \(os error \d+\))");
+
+bool present(const platform::Path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// Waits for a path to disappear, for at most `limit`.
+bool gone_within(const platform::Path& path, std::chrono::seconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (present(path)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+// A downloaded launcher (a real program file), a data folder and two shortcut places, all in
+// a fresh temporary folder.
+struct SelfInstallTest : ::testing::Test {
+  test::TempDir dir{"install"};
+  platform::Path download = dir / ("Downloads/zor-ascendra" + std::string(EXE_SUFFIX));
+  platform::Path data = dir / "data \u00E9 'x'";
+  platform::Path installed = installed_program_path(data);
+  std::vector<platform::Path> shortcuts{dir / "Desktop" / shortcut_file_name(),
+                                        dir / "share/applications" / shortcut_file_name()};
+
+  void SetUp() override {
+    fs::create_directories(download.parent_path());
+    fs::create_directories(dir / "Desktop");
+    fs::copy_file(test::sibling_program("zor_argdump"), download);
+  }
+};
+
+TEST_F(SelfInstallTest, FirstRunCopiesTheProgramAndWritesTheShortcuts) {
+  EXPECT_EQ(self_install(download, data, shortcuts), std::nullopt);
+  EXPECT_EQ(test::read(installed), test::read(download));
+#ifndef _WIN32
+  EXPECT_NE(fs::status(installed).permissions() & fs::perms::owner_exec, fs::perms::none);
+  const std::string entry = desktop_entry(fs::absolute(installed), fs::absolute(data));
+  for (const auto& shortcut : shortcuts) {
+    EXPECT_EQ(test::read(shortcut), entry);
+    EXPECT_NE(fs::status(shortcut).permissions() & fs::perms::owner_exec, fs::perms::none);
+  }
+#endif
+}
+
+TEST_F(SelfInstallTest, ProgramFromElsewhereReplacesTheInstalledCopyOrCarriesOnWithout) {
+  ASSERT_EQ(self_install(download, data, shortcuts), std::nullopt);
+  test::write(download, "a newer launcher");
+  EXPECT_EQ(self_install(download, data, shortcuts), std::nullopt);
+  EXPECT_EQ(test::read(installed), "a newer launcher");
+
+  // A copy that cannot be made (here a folder is in the way) is no failure, and the
+  // shortcuts are still written.
+  fs::remove(installed);
+  fs::create_directory(installed);
+  for (const auto& shortcut : shortcuts) fs::remove(shortcut);
+  EXPECT_EQ(self_install(download, data, shortcuts), std::nullopt);
+  EXPECT_TRUE(fs::is_directory(installed));
+#ifndef _WIN32
+  for (const auto& shortcut : shortcuts) EXPECT_TRUE(present(shortcut));
+#endif
+}
+
+TEST_F(SelfInstallTest, DataFolderThatCannotBeMadeStopsEverything) {
+  test::write(dir / "a file", "in the way");
+  const auto blocked = dir / "a file/data";
+  const auto message = self_install(download, blocked, shortcuts);
+  ASSERT_TRUE(message.has_value());
+  EXPECT_TRUE(std::regex_match(*message, SYSTEM_ERROR_TEXT)) << *message;
+  for (const auto& shortcut : shortcuts) EXPECT_FALSE(present(shortcut));
+}
+
+#ifndef _WIN32
+TEST_F(SelfInstallTest, InstalledCopyRewritesShortcutsOnlyWhenOneIsMissing) {
+  ASSERT_EQ(self_install(download, data, shortcuts), std::nullopt);
+  for (const auto& shortcut : shortcuts) test::write(shortcut, "edited by the player");
+
+  EXPECT_EQ(self_install(installed, data, shortcuts), std::nullopt);
+  for (const auto& shortcut : shortcuts) EXPECT_EQ(test::read(shortcut), "edited by the player");
+
+  fs::remove(shortcuts[0]);
+  EXPECT_EQ(self_install(installed, data, shortcuts), std::nullopt);
+  for (const auto& shortcut : shortcuts) EXPECT_NE(test::read(shortcut), "edited by the player");
+
+  // With no shortcut places nothing is looked up or written.
+  EXPECT_EQ(self_install(installed, data, {}), std::nullopt);
+}
+
+TEST_F(SelfInstallTest, ShortcutThatCannotBeWrittenIsReportedAndTheOthersAreWritten) {
+  test::write(dir / "not a folder", "x");
+  shortcuts[0] = dir / "not a folder" / shortcut_file_name();
+  EXPECT_EQ(self_install(download, data, shortcuts), "Couldn't make the shortcuts.");
+  EXPECT_TRUE(present(shortcuts[1]));
+}
+
+TEST(ShortcutList, DesktopWhenItExistsThenTheApplicationsMenu) {
+  test::TempDir home{"home"};
+  test::ScopedEnv home_env("HOME", home.path().native());
+  test::ScopedEnv data_home("XDG_DATA_HOME", (home / "data home").native());
+  const auto menu_entry = home / "data home/applications/Grimholt Ascendra.desktop";
+  EXPECT_EQ(shortcut_list(), std::vector<platform::Path>{menu_entry});
+  fs::create_directory(home / "Desktop");
+  EXPECT_EQ(shortcut_list(),
+            (std::vector<platform::Path>{home / "Desktop/Grimholt Ascendra.desktop", menu_entry}));
+}
+
+TEST(ShowInExplorer, OpensTheAbsolutePathWithTheSystemOpener) {
+  test::TempDir dir{"open"};
+  // A stand-in opener that records its arguments, the file appearing whole.
+  test::write(dir / "bin/xdg-open",
+              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$ZOR_OPENED.part\"\n"
+              "/bin/mv \"$ZOR_OPENED.part\" \"$ZOR_OPENED\"\n");
+  fs::permissions(dir / "bin/xdg-open", fs::perms::owner_all);
+  test::ScopedEnv path("PATH", (dir / "bin").native());
+  test::ScopedEnv opened("ZOR_OPENED", (dir / "opened").native());
+  // A relative name starting with '-' must not reach the opener as an option.
+  show_in_explorer("-dosbox.log");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!present(dir / "opened") && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(test::read(dir / "opened"), (fs::current_path() / "-dosbox.log").native() + "\n");
+}
+#endif
+
+// The removal deletes exactly the data folder, whatever its name holds, after the launcher has
+// had time to exit. Under Wine `timeout` is missing, so there the deletion comes at once.
+TEST(RemoveEverything, DeletesTheShortcutsAndLaterExactlyTheDataFolder) {
+  test::TempDir dir{"remove"};
+#ifdef _WIN32
+  // Were the name expanded by cmd, the variable would turn it into the victim's.
+  test::ScopedEnv variable("ZOR_TEST_VICTIM", L"victim");
+  const auto data = dir / "a^b & c 100%ZOR_TEST_VICTIM%";
+  const auto victim = dir / "a^b & c 100victim";
+#else
+  const auto data = dir / "a b'c\"$(touch pwned)`touch pwned`;%^&";
+  const auto victim = dir / "a b";
+#endif
+  test::write(data / "settings.json", "{}");
+  test::write(data / "game/ZOR/GAME.EXE", "game");
+  test::write(victim / "keep", "keep");
+  const std::vector<platform::Path> shortcuts{dir / "one.lnk", dir / "two.lnk", dir / "absent.lnk"};
+  test::write(shortcuts[0], "x");
+  test::write(shortcuts[1], "x");
+
+  remove_everything(data, shortcuts);
+  EXPECT_FALSE(present(shortcuts[0]));
+  EXPECT_FALSE(present(shortcuts[1]));
+  EXPECT_TRUE(gone_within(data, std::chrono::seconds(20)));
+  EXPECT_EQ(test::read(victim / "keep"), "keep");
+  EXPECT_FALSE(present(dir / "pwned"));
+  EXPECT_FALSE(present("pwned"));
+}
+
+}  // namespace
+}  // namespace zor
