@@ -24,7 +24,8 @@ namespace zor::test {
 
 class GameFixture : public ::testing::Test {
  protected:
-  // label goes into the temporary folder's name (spaces, quotes, non-ASCII letters...).
+  // data_name is the data folder's name below the temporary folder (spaces, quotes, letters
+  // beyond ASCII...).
   explicit GameFixture(std::string_view data_name = "data");
 
   GameContext game() { return GameContext{data_dir, settings, runtime}; }
