@@ -37,12 +37,15 @@ TEST(RequestAddress, BaseComesFromTheEnvironmentWithOneSlash) {
   EXPECT_TRUE(UPDATE_BASE.ends_with("/"));
 }
 
-#ifndef _WIN32
 TEST(RequestAddress, BaseThatIsNotUnicodeIsIgnored) {
-  test::ScopedEnv env("ZOR_UPDATE_BASE", platform::OsString("http://bad\xff/"));
+#ifdef _WIN32
+  const platform::OsString bad = L"http://bad\xD800/";  // an unpaired surrogate
+#else
+  const platform::OsString bad = "http://bad\xff/";
+#endif
+  test::ScopedEnv env("ZOR_UPDATE_BASE", bad);
   EXPECT_EQ(request_address("x"), std::string(UPDATE_BASE) + "x");
 }
-#endif
 
 TEST_F(FetchTest, BodyUpToTheLimitArrivesWholeWithProgress) {
   struct Case {
