@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <mutex>
 
@@ -25,6 +26,7 @@ struct Sink {
   std::uint64_t total = 0;
   DownloadProgress* progress = nullptr;
   bool too_big = false;
+  bool out_of_memory = false;
 };
 
 // The body reader hands over at most limit + 1 bytes in all, so an oversized body always ends
@@ -34,16 +36,22 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   const std::size_t n = size * count;
   const std::uint64_t cap =
       sink.limit == std::numeric_limits<std::uint64_t>::max() ? sink.limit : sink.limit + 1;
-  if (sink.total == 0) {
-    // Growing a 15 MB body chunk by chunk costs more than the transfer itself; take the room
-    // the server declares at once, but never more than the reader will accept.
-    curl_off_t declared = -1;
-    if (curl_easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
-        declared > 0)
-      sink.body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(declared), cap)));
-  }
   const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(n, cap - sink.total));
-  sink.body.append(data, take);
+  // No exception may cross libcurl's C frames.
+  try {
+    if (sink.total == 0) {
+      // Growing a 15 MB body chunk by chunk costs more than the transfer itself; take the room
+      // the server declares at once, but never more than the reader will accept.
+      curl_off_t declared = -1;
+      if (curl_easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
+          declared > 0)
+        sink.body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(declared), cap)));
+    }
+    sink.body.append(data, take);
+  } catch (const std::exception&) {
+    sink.out_of_memory = true;
+    return 0;
+  }
   sink.total += take;
   if (sink.progress) sink.progress->store(sink.total);
   if (sink.total > sink.limit) {
@@ -137,6 +145,8 @@ Result<std::string> fetch(Agent& agent, std::string_view relative_path, std::uin
   curl_easy_setopt(impl.curl, CURLOPT_WRITEDATA, nullptr);
 
   if (sink.too_big) return fail(fmt::format("{}: bigger than expected", relative_path));
+  if (sink.out_of_memory)
+    return fail(fmt::format("{}: {}", relative_path, curl_easy_strerror(CURLE_OUT_OF_MEMORY)));
   if (rc != CURLE_OK) {
     const char* text = impl.error[0] ? impl.error : curl_easy_strerror(rc);
     return fail(fmt::format("{}: {}", relative_path, text));
