@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "main/build_constants.hpp"
+#include "game/game_context.hpp"
+#include "game/import.hpp"
 #include "main/data_folder.hpp"
 #include "update/version.hpp"
 
@@ -29,6 +31,16 @@ void clean_after_self_update(const platform::Path& data_dir) {
   fs::remove(old, ec);
 }
 
+void install_self(const platform::Path& data_dir, const Result<platform::Path>& own_program,
+                  const StartupServices& services, StatusMessage& status) {
+  if (!own_program) {
+    status = StatusMessage::error(own_program.error());
+    return;
+  }
+  if (!services.self_install) return;
+  if (auto message = services.self_install(*own_program, data_dir)) status = StatusMessage::error(std::move(*message));
+}
+
 Settings load_startup_settings(const platform::Path& data_dir) {
   Settings settings = load_settings(data_dir);
   if (is_newer(LAUNCHER_VERSION, settings.launcher_version))
@@ -36,14 +48,21 @@ Settings load_startup_settings(const platform::Path& data_dir) {
   return settings;
 }
 
-StartupResult run_startup(const LaunchContext& launch, const PayloadArchive& payload) {
+StartupResult run_startup(const LaunchContext& launch, const PayloadArchive& payload,
+                          const StartupServices& services) {
   StartupResult r;
   r.data_dir = launch.data_dir;
   make_data_folder(r.data_dir, r.status);
   clean_after_self_update(r.data_dir);
+  install_self(r.data_dir, platform::own_program_path(), services, r.status);
   r.settings = load_startup_settings(r.data_dir);
   r.runtime = resolve_runtime_paths(r.data_dir, payload);
+  if (services.start_update_check) r.update_check = services.start_update_check(r.settings.dos_version);
   save_settings(r.data_dir, r.settings);
+  if (launch.launch_arg) {
+    GameContext game{r.data_dir, r.settings, r.runtime};
+    r.status = import_game_copy(game, platform::Path(*launch.launch_arg));
+  }
   return r;
 }
 

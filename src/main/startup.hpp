@@ -1,6 +1,7 @@
 #pragma once
 // The start-up sequence that runs once before the first frame. Each step is a small function
 // so the window code extends the sequence without repeating it.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,8 @@
 #include "main/settings.hpp"
 #include "main/status.hpp"
 #include "platform/platform.hpp"
+#include "update/channel.hpp"
+#include "update/update_check.hpp"
 
 namespace zor {
 
@@ -17,13 +20,23 @@ struct LaunchContext {
   std::optional<platform::OsString> launch_arg;  // the first argument after the program name
 };
 
+// The two steps that reach outside the data folder: the program's own copy with its shortcuts,
+// and the update check's worker. The program passes the real ones; tests pass stand-ins.
+struct StartupServices {
+  // (running program, data folder) -> a message for the status, or nothing.
+  std::function<std::optional<std::string>(const platform::Path&, const platform::Path&)> self_install;
+  // Starts the worker with the settings' dos_version; its report arrives on the receiver.
+  std::function<Receiver<UpdateCheckReport>(std::string)> start_update_check;
+};
 
 struct StartupResult {
   platform::Path data_dir;
   Settings settings;
-  // Every start-up message is a failure, so it always carries the error mark.
+  // Every start-up message is a failure, so it carries the error mark; an import of the launch
+  // argument replaces it with its own message.
   StatusMessage status;
   Runtime runtime = fail("");
+  std::optional<Receiver<UpdateCheckReport>> update_check;
 };
 
 // Step 6: make the data folder with its parents.
@@ -31,10 +44,15 @@ void make_data_folder(const platform::Path& data_dir, StatusMessage& status);
 // Step 7: remove what a self-update left behind. A swap that died between moving the installed
 // program aside and moving the new one in is rolled back first, so the player keeps a launcher.
 void clean_after_self_update(const platform::Path& data_dir);
+// Step 8: install the running program and its shortcuts.
+void install_self(const platform::Path& data_dir, const Result<platform::Path>& own_program,
+                  const StartupServices& services, StatusMessage& status);
 // Step 9: load the settings and record this build's version when it is newer.
 Settings load_startup_settings(const platform::Path& data_dir);
 
-// Steps 6 to 13 in order; the window's application builder runs it before its first frame.
-StartupResult run_startup(const LaunchContext& launch, const PayloadArchive& payload);
+// Steps 6 to 14 in order; the window's application builder runs it before its first frame. Without
+// services, nothing is installed and no update check starts.
+StartupResult run_startup(const LaunchContext& launch, const PayloadArchive& payload,
+                          const StartupServices& services = {});
 
 }  // namespace zor

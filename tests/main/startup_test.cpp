@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "game/import.hpp"
 #include "main/build_constants.hpp"
 #include "main/data_folder.hpp"
 #include "main/handover.hpp"
@@ -27,6 +28,21 @@ struct StartupTest : ::testing::Test {
                          "123456789abc"};
   test::ScopedEnv no_dosbox{"ZOR_DOSBOX", std::nullopt};
   test::ScopedEnv no_files{"ZOR_FILES", std::nullopt};
+
+  // Stand-ins for the two steps that reach outside the data folder, recording what they got.
+  std::vector<std::string> calls;
+  std::optional<std::string> install_message;
+  StartupServices services{
+      [this](const platform::Path& own, const platform::Path& data) {
+        calls.push_back("install " + own.filename().string() + " into " + platform::display(data));
+        return install_message;
+      },
+      [this](std::string dos_version) {
+        calls.push_back("check with dos_version " + dos_version);
+        auto [sender, receiver] = make_channel<UpdateCheckReport>();
+        sender.send(UpdateCheckReport{{"from the stand-in"}, std::nullopt, std::nullopt});
+        return std::move(receiver);
+      }};
 };
 
 TEST_F(StartupTest, DataFolderComesFromZorDataUnchanged) {
@@ -44,7 +60,7 @@ TEST_F(StartupTest, DataFolderComesFromZorDataUnchanged) {
 
 TEST_F(StartupTest, FirstStartMakesFolderSettingsAndPayload) {
   const auto data = dir / "deep/new folder é";
-  const StartupResult r = run_startup({data, std::nullopt}, payload);
+  const StartupResult r = run_startup({data, std::nullopt}, payload, services);
   EXPECT_TRUE(r.status.text.empty()) << r.status.text;
   ASSERT_TRUE(r.runtime) << r.runtime.error();
   EXPECT_EQ(test::read(r.runtime->emulator), "emulator");
@@ -52,6 +68,33 @@ TEST_F(StartupTest, FirstStartMakesFolderSettingsAndPayload) {
   const std::string saved = test::read(data / "settings.json");
   EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 7) << saved;
   EXPECT_EQ(saved, format_settings(r.settings));
+}
+
+TEST_F(StartupTest, InstallAndUpdateCheckGetTheirInputs) {
+  Settings s;
+  s.dos_version = "1.5.0";
+  save_settings(dir.path(), s);
+  StartupResult r = run_startup({dir.path(), std::nullopt}, payload, services);
+  const auto own = platform::own_program_path();
+  ASSERT_TRUE(own);
+  EXPECT_EQ(calls, (std::vector<std::string>{"install " + own->filename().string() + " into " +
+                                                 platform::display(dir.path()),
+                                             "check with dos_version 1.5.0"}));
+  ASSERT_TRUE(r.update_check);
+  const auto report = r.update_check->try_receive();
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->errors, std::vector<std::string>{"from the stand-in"});
+}
+
+TEST_F(StartupTest, InstallProblemIsAnErrorAndALaunchArgumentsImportReplacesIt) {
+  install_message = "Couldn't make the shortcuts.";
+  EXPECT_EQ(run_startup({dir.path(), std::nullopt}, payload, services).status,
+            StatusMessage::error("Couldn't make the shortcuts."));
+
+  const auto missing = dir / "no such copy";
+  StartupResult r = run_startup({dir.path(), missing.native()}, payload, services);
+  GameContext game{r.data_dir, r.settings, r.runtime};
+  EXPECT_EQ(r.status, import_game_copy(game, missing));
 }
 
 TEST_F(StartupTest, UnmakeableDataFolderIsReportedAndStartupGoesOn) {

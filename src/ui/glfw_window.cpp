@@ -1,0 +1,184 @@
+#include "ui/glfw_window.hpp"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_opengl3_loader.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "ui/frame.hpp"
+
+// The toolkit's OpenGL loader leaves out what only our own textures use.
+#ifndef GL_NEAREST
+#define GL_NEAREST 0x2600
+#endif
+
+namespace zor::ui {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string glfw_failure = "the window system failed";
+
+void remember_failure(int, const char* description) {
+  if (description != nullptr) glfw_failure = description;
+}
+
+// ImGui 1.86 has no input queue: a press and a release seen in one frame are lost, so a few
+// more frames follow any input.
+constexpr int FRAMES_AFTER_INPUT = 3;
+
+class GlfwHost final : public Window {
+ public:
+  explicit GlfwHost(GLFWwindow* window) : window_(window) {}
+
+  void request_repaint(std::chrono::nanoseconds after) override {
+    const auto when = Clock::now() + after;
+    if (!due_ || when < *due_) due_ = when;
+  }
+  void close() override { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
+  std::vector<platform::Path> take_dropped() override { return std::exchange(dropped_, {}); }
+  ImTextureID make_texture(std::span<const std::uint8_t> rgba, int width, int height) override {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    textures_.push_back(texture);
+    return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture));
+  }
+
+  void release_textures() {
+    if (!textures_.empty()) glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+    textures_.clear();
+  }
+
+  // Waits for input or the nearest repaint request; true when a frame should be drawn.
+  void wait() {
+    if (frames_after_input_ > 0) {
+      --frames_after_input_;
+      glfwPollEvents();
+    } else if (due_) {
+      const auto left = std::chrono::duration<double>(*due_ - Clock::now()).count();
+      if (left > 0) glfwWaitEventsTimeout(left);
+      else glfwPollEvents();
+    } else {
+      glfwWaitEvents();
+    }
+    if (input_seen_) frames_after_input_ = FRAMES_AFTER_INPUT;
+    input_seen_ = false;
+    // Requests made by the coming frame decide the next wait.
+    due_.reset();
+  }
+
+  void note_input() { input_seen_ = true; }
+  void add_dropped(int count, const char** paths) {
+    for (int i = 0; i < count; ++i) dropped_.push_back(platform::path_from_utf8(paths[i]));
+  }
+
+ private:
+  GLFWwindow* window_;
+  std::optional<Clock::time_point> due_;
+  int frames_after_input_ = FRAMES_AFTER_INPUT;
+  bool input_seen_ = false;
+  std::vector<platform::Path> dropped_;
+  std::vector<GLuint> textures_;
+};
+
+GlfwHost& host_of(GLFWwindow* w) { return *static_cast<GlfwHost*>(glfwGetWindowUserPointer(w)); }
+
+// Installed before the toolkit's own callbacks, which call these after theirs.
+void install_input_callbacks(GLFWwindow* w) {
+  glfwSetCursorPosCallback(w, [](GLFWwindow* win, double, double) { host_of(win).note_input(); });
+  glfwSetMouseButtonCallback(w, [](GLFWwindow* win, int, int, int) { host_of(win).note_input(); });
+  glfwSetScrollCallback(w, [](GLFWwindow* win, double, double) { host_of(win).note_input(); });
+  glfwSetKeyCallback(w, [](GLFWwindow* win, int, int, int, int) { host_of(win).note_input(); });
+  glfwSetCharCallback(w, [](GLFWwindow* win, unsigned int) { host_of(win).note_input(); });
+  glfwSetWindowFocusCallback(w, [](GLFWwindow* win, int) { host_of(win).note_input(); });
+  glfwSetCursorEnterCallback(w, [](GLFWwindow* win, int) { host_of(win).note_input(); });
+  glfwSetWindowSizeCallback(w, [](GLFWwindow* win, int, int) { host_of(win).note_input(); });
+  glfwSetWindowRefreshCallback(w, [](GLFWwindow* win) { host_of(win).note_input(); });
+  glfwSetDropCallback(w, [](GLFWwindow* win, int count, const char** paths) {
+    host_of(win).add_dropped(count, paths);
+    host_of(win).note_input();
+  });
+}
+
+void draw_frame(GLFWwindow* w, App& app, GlfwHost& host, Desktop& desktop) {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  ImGui::NewFrame();
+  on_frame(app, host, desktop);
+  ImGui::Render();
+  int width = 0, height = 0;
+  glfwGetFramebufferSize(w, &width, &height);
+  glViewport(0, 0, width, height);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  glfwSwapBuffers(w);
+}
+
+}  // namespace
+
+Status run_window(const WindowParameters& p, const std::function<App()>& build, Desktop& desktop) {
+  glfwSetErrorCallback(remember_failure);
+  if (!glfwInit()) return fail(glfw_failure);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, p.app_id.c_str());
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, p.app_id.c_str());
+  GLFWwindow* w = glfwCreateWindow(p.width, p.height, p.title.c_str(), nullptr, nullptr);
+  if (w == nullptr) {
+    glfwTerminate();
+    return fail(glfw_failure);
+  }
+  glfwSetWindowSizeLimits(w, p.width, p.height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  if (p.icon_size > 0 && p.icon_rgba.size() == static_cast<std::size_t>(p.icon_size * p.icon_size * 4)) {
+    std::vector<unsigned char> pixels(p.icon_rgba.begin(), p.icon_rgba.end());
+    const GLFWimage icon{p.icon_size, p.icon_size, pixels.data()};
+    glfwSetWindowIcon(w, 1, &icon);
+  }
+  glfwMakeContextCurrent(w);
+  glfwSwapInterval(1);
+
+  GlfwHost host(w);
+  glfwSetWindowUserPointer(w, &host);
+  install_input_callbacks(w);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGui::GetIO().IniFilename = nullptr;
+  const bool backends = ImGui_ImplGlfw_InitForOpenGL(w, true) && ImGui_ImplOpenGL3_Init("#version 130");
+  Status result;
+  if (!backends) {
+    result = fail("OpenGL 3 could not be set up");
+  } else {
+    {
+      App app = build();
+      while (!glfwWindowShouldClose(w)) {
+        host.wait();
+        if (glfwWindowShouldClose(w)) break;
+        draw_frame(w, app, host, desktop);
+      }
+      host.release_textures();
+    }
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+  }
+  ImGui::DestroyContext();
+  glfwDestroyWindow(w);
+  glfwTerminate();
+  return result;
+}
+
+}  // namespace zor::ui

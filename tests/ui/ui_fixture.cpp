@@ -1,0 +1,140 @@
+#include "ui_fixture.hpp"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "game/import.hpp"
+#include "look/theme.hpp"
+#include "synthetic_copy.hpp"
+#include "ui/frame.hpp"
+
+namespace zor::test {
+
+namespace {
+
+std::string without_spaces(std::string_view s) {
+  std::string out;
+  std::copy_if(s.begin(), s.end(), std::back_inserter(out), [](char c) { return c != ' '; });
+  return out;
+}
+
+void append_utf8(std::string& out, unsigned cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+using UvKey = std::tuple<float, float, float, float>;
+
+// Every glyph of every loaded font by its place in the atlas.
+std::map<UvKey, unsigned> glyph_map() {
+  std::map<UvKey, unsigned> map;
+  for (const ImFont* font : ImGui::GetIO().Fonts->Fonts)
+    for (const ImFontGlyph& g : font->Glyphs)
+      if (g.Visible) map[{g.U0, g.V0, g.U1, g.V1}] = g.Codepoint;
+  return map;
+}
+
+// Glyphs are four vertices: top left, top right, bottom right, bottom left. Runs of glyphs of
+// one colour become one text.
+std::vector<DrawnText> read_texts(const ImDrawData& data, const std::map<UvKey, unsigned>& glyphs) {
+  std::vector<DrawnText> texts;
+  for (int l = 0; l < data.CmdListsCount; ++l) {
+    const ImVector<ImDrawVert>& v = data.CmdLists[l]->VtxBuffer;
+    bool in_run = false;
+    for (int i = 0; i + 3 < v.Size;) {
+      const auto found = glyphs.find({v[i].uv.x, v[i].uv.y, v[i + 2].uv.x, v[i + 2].uv.y});
+      if (found == glyphs.end()) {
+        in_run = false;
+        ++i;
+        continue;
+      }
+      const ImU32 c = v[i].col;
+      const look::Rgb colour{static_cast<std::uint8_t>(c >> IM_COL32_R_SHIFT),
+                             static_cast<std::uint8_t>(c >> IM_COL32_G_SHIFT),
+                             static_cast<std::uint8_t>(c >> IM_COL32_B_SHIFT)};
+      if (!in_run || texts.back().colour != colour) texts.push_back({colour, {}});
+      append_utf8(texts.back().text, found->second);
+      in_run = true;
+      i += 4;
+    }
+  }
+  return texts;
+}
+
+}  // namespace
+
+UiTest::UiTest() : GameFixture("data") {
+  app.data_dir = data_dir;
+  app.settings = settings;
+  app.runtime = runtime;
+  context_ = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(640, 540);
+  io.DeltaTime = 1.0f / 60;
+  look::apply_theme();
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  ui::set_item_log(&items);
+}
+
+UiTest::~UiTest() {
+  ui::set_item_log(nullptr);
+  ImGui::DestroyContext(context_);
+}
+
+void UiTest::frame() {
+  window.repaints.clear();
+  items.clear();
+  ImGui::NewFrame();
+  ui::on_frame(app, window, desktop);
+  ImGui::Render();
+  texts = read_texts(*ImGui::GetDrawData(), glyph_map());
+}
+
+const ui::DrawnItem& UiTest::item(std::string_view label) const {
+  const auto found = items.find(label);
+  if (found == items.end()) {
+    ADD_FAILURE() << "no control \"" << label << "\" in the last frame";
+    static const ui::DrawnItem none;
+    return none;
+  }
+  return found->second;
+}
+
+void UiTest::click(std::string_view label) {
+  const ui::DrawnItem target = item(label);
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = ImVec2((target.min.x + target.max.x) / 2, (target.min.y + target.max.y) / 2);
+  frame();
+  io.MouseDown[0] = true;
+  frame();
+  io.MouseDown[0] = false;
+  frame();
+  // The program draws frames after any input too; this one shows what the click changed.
+  frame();
+}
+
+std::optional<look::Rgb> UiTest::colour_of(std::string_view text) const {
+  const std::string wanted = without_spaces(text);
+  for (const DrawnText& t : texts)
+    if (t.text.find(wanted) != std::string::npos) return t.colour;
+  return std::nullopt;
+}
+
+void UiTest::add_game_copy() {
+  GameContext game = app.game();
+  const StatusMessage added = import_game_copy(game, copy_folder(tools::make_synthetic_copy()));
+  ASSERT_FALSE(added.is_error) << added.text;
+}
+
+}  // namespace zor::test
