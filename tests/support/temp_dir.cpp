@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fmt/format.h>
@@ -53,7 +54,9 @@ std::map<std::string, std::string> snapshot(const platform::Path& root) {
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    const auto rel = platform::display(fs::relative(it->path(), root));
+    // Keys use "/" on every platform, so expectations read the same on both.
+    auto rel = platform::display(fs::relative(it->path(), root));
+    std::replace(rel.begin(), rel.end(), '\\', '/');
     if (it->is_directory()) {
       out[rel + "/"] = "";
     } else {
