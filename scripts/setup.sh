@@ -11,7 +11,8 @@ linux_only=0
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache zip unzip openssl
   libzip-dev libmbedtls-dev nlohmann-json3-dev libfmt-dev googletest libgtest-dev libgmock-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libssl-dev libpng-dev nasm libasio-dev dosbox
+  libglfw3-dev libimgui-dev xvfb xauth x11-utils xdotool
 )
 
 missing=()
