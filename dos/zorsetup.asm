@@ -573,15 +573,7 @@ name_changed:
         jcxz .out
         mov si,name_buf
         mov di,orig_name
-.next:  mov al,[di]
-        inc di
-        call to_upper
-        mov ah,al
-        lodsb
-        call to_upper
-        cmp al,ah
-        jne .out
-        loop .next
+        call same_letters
 .out:   ret
 
 ; SI = bytes, CX = count, appended to out_buf.

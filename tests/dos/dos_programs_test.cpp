@@ -1,13 +1,10 @@
 // ZOR.COM, ZORSETUP.COM and the login-key code they share, run in classic dosbox.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <mbedtls/md.h>
-#include <mbedtls/pkcs5.h>
 
 #include "dos_run.hpp"
 #include "hall_fixture.hpp"
 #include "login_key.hpp"
-#include "platform/hex.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zor::test {
@@ -78,16 +75,9 @@ class DosPrograms : public ::testing::Test {
 };
 
 std::string raw_pbkdf2(std::string_view password, std::string_view salt, unsigned rounds) {
-  std::array<unsigned char, 32> out{};
-  mbedtls_md_context_t md;
-  mbedtls_md_init(&md);
-  EXPECT_EQ(mbedtls_md_setup(&md, mbedtls_md_info_from_type(MBEDTLS_MD_SHA256), 1), 0);
-  EXPECT_EQ(mbedtls_pkcs5_pbkdf2_hmac(&md, reinterpret_cast<const unsigned char*>(password.data()),
-                                      password.size(), reinterpret_cast<const unsigned char*>(salt.data()),
-                                      salt.size(), rounds, out.size(), out.data()),
-            0);
-  mbedtls_md_free(&md);
-  return hex_lower(out);
+  auto key = hall::pbkdf2_sha256(password, salt, rounds);
+  EXPECT_TRUE(key) << key.error();
+  return hall::key_text(key.value_or(hall::LoginKey{}));
 }
 
 TEST_F(DosPrograms, LoginKeyInDosMatchesTheServer) {

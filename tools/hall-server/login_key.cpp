@@ -41,8 +41,7 @@ std::string name_key(std::string_view name) {
   return out;
 }
 
-Result<LoginKey> derive_login_key(std::string_view name, std::string_view password) {
-  const std::string salt = std::string(LOGIN_SALT_PREFIX) + name_key(name);
+Result<LoginKey> pbkdf2_sha256(std::string_view password, std::string_view salt, unsigned rounds) {
   mbedtls_md_context_t md;
   mbedtls_md_init(&md);
   LoginKey key{};
@@ -50,11 +49,15 @@ Result<LoginKey> derive_login_key(std::string_view name, std::string_view passwo
   if (rc == 0) {
     rc = mbedtls_pkcs5_pbkdf2_hmac(&md, reinterpret_cast<const unsigned char*>(password.data()),
                                    password.size(), reinterpret_cast<const unsigned char*>(salt.data()),
-                                   salt.size(), LOGIN_KEY_ROUNDS, key.size(), key.data());
+                                   salt.size(), rounds, key.size(), key.data());
   }
   mbedtls_md_free(&md);
   if (rc != 0) return fail(fmt::format("deriving the login key failed (mbedtls {})", rc));
   return key;
+}
+
+Result<LoginKey> derive_login_key(std::string_view name, std::string_view password) {
+  return pbkdf2_sha256(password, std::string(LOGIN_SALT_PREFIX) + name_key(name), LOGIN_KEY_ROUNDS);
 }
 
 Result<std::string> challenge_answer(const LoginKey& key, std::string_view challenge) {

@@ -24,6 +24,8 @@ std::optional<std::string> account_name(std::string_view typed);
 // Names are the same account when they match without regard to ASCII case.
 std::string name_key(std::string_view name);
 
+// PBKDF2-HMAC-SHA-256 (RFC 8018) with a 32-byte result.
+Result<LoginKey> pbkdf2_sha256(std::string_view password, std::string_view salt, unsigned rounds);
 Result<LoginKey> derive_login_key(std::string_view name, std::string_view password);
 // The answer to a challenge: the HMAC of its characters under the key, as 64 hex digits.
 Result<std::string> challenge_answer(const LoginKey& key, std::string_view challenge);
