@@ -3,6 +3,7 @@
 #include "main/build_constants.hpp"
 #include "main/data_folder.hpp"
 #include "main/shortcut_texts.hpp"
+#include "platform/file_copy.hpp"
 #include "platform/helper_programs.hpp"
 
 namespace zor {
@@ -70,7 +71,7 @@ std::optional<std::string> self_install(const platform::Path& running_program,
     if (ec) return platform::error_text(ec);
   }
   // A copy that fails, say because the installed program is running, leaves the old one.
-  fs::copy_file(running_program, installed, fs::copy_options::overwrite_existing, ec);
+  (void)platform::copy_file_replacing(running_program, installed);
   return make_shortcuts(shortcuts, installed, data_dir);
 }
 

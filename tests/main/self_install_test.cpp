@@ -51,7 +51,7 @@ struct SelfInstallTest : ::testing::Test {
 
 TEST_F(SelfInstallTest, FirstRunCopiesTheProgramAndWritesTheShortcuts) {
   EXPECT_EQ(self_install(download, data, shortcuts), std::nullopt);
-  EXPECT_EQ(test::read(installed), test::read(download));
+  EXPECT_TRUE(test::read(installed) == test::read(download));
 #ifndef _WIN32
   EXPECT_NE(fs::status(installed).permissions() & fs::perms::owner_exec, fs::perms::none);
   const std::string entry = desktop_entry(fs::absolute(installed), fs::absolute(data));
@@ -146,10 +146,11 @@ TEST(ShowInExplorer, OpensTheAbsolutePathWithTheSystemOpener) {
 TEST(RemoveEverything, DeletesTheShortcutsAndLaterExactlyTheDataFolder) {
   test::TempDir dir{"remove"};
 #ifdef _WIN32
-  // Were the name expanded by cmd, the variable would turn it into the victim's.
-  test::ScopedEnv variable("ZOR_TEST_VICTIM", L"victim");
-  const auto data = dir / "a^b & c 100%ZOR_TEST_VICTIM%";
-  const auto victim = dir / "a^b & c 100victim";
+  // cmd would take '^' and '&' outside quotes, and '%...%' anywhere, for its own. (Wine's cmd
+  // expands variables again inside a variable's value, which Windows does not, so under Wine
+  // the name can only hold an undefined one.)
+  const auto data = dir / "a^b & c! 100%ZOR_TEST_UNDEFINED% \u00E9";
+  const auto victim = dir / "a";
 #else
   const auto data = dir / "a b'c\"$(touch pwned)`touch pwned`;%^&";
   const auto victim = dir / "a b";
