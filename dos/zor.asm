@@ -9,17 +9,7 @@
         jmp start
 
 %include "hall_msgs.inc"
-%include "lib/video.inc"
-%include "lib/term.inc"
-%include "lib/log.inc"
-%include "lib/env.inc"
-%include "lib/keys.inc"
-%include "lib/dosfile.inc"
-%include "lib/cfgline.inc"
-%include "lib/hex.inc"
-%include "lib/edit.inc"
-%include "lib/sha256.inc"
-%include "lib/kdf.inc"
+%include "lib/common.inc"
 %include "zor_dax.inc"
 %include "zor_serial.inc"
 %include "zor_modem.inc"
