@@ -1,12 +1,17 @@
-// Entry point. Until the window exists, a run performs the start-up sequence and says what it
-// found, so a developer can see the data folder it made.
+// Entry point: the data folder, a hand-over to a newer installed copy, then the window.
 #include <cstdio>
 #include <fmt/format.h>
 
+#include "look/icon.hpp"
+#include "look/theme.hpp"
 #include "main/data_folder.hpp"
 #include "main/handover.hpp"
 #include "main/payload.hpp"
+#include "main/self_install.hpp"
 #include "main/startup.hpp"
+#include "ui/glfw_window.hpp"
+#include "ui/system_desktop.hpp"
+#include "update/update_check.hpp"
 
 int main(int argc, char** argv) {
   using namespace zor;
@@ -16,13 +21,27 @@ int main(int argc, char** argv) {
 
   LaunchContext launch{data_dir, std::nullopt};
   if (!args.empty()) launch.launch_arg = args.front();
-  const StartupResult started = run_startup(launch, embedded_payload());
 
-  std::puts(fmt::format("Data folder: {}", platform::display(started.data_dir)).c_str());
-  if (!started.status.text.empty()) std::puts(fmt::format("Status: {}", started.status.text).c_str());
-  if (started.runtime)
-    std::puts(fmt::format("DOSBox: {}", platform::display(started.runtime->emulator)).c_str());
-  else
-    std::puts(fmt::format("Runtime: {}", started.runtime.error()).c_str());
+  const ui::WindowParameters window{.title = "Grimholt Ascendra",
+                                    .width = 640,
+                                    .height = 540,
+                                    .app_id = "zor-ascendra",
+                                    .icon_rgba = window_icon_rgba(),
+                                    .icon_size = ICON_SIZE};
+  const StartupServices services{
+      .self_install = [](const platform::Path& own, const platform::Path& data) { return self_install(own, data); },
+      .start_update_check = start_update_check};
+  ui::SystemDesktop desktop;
+  const Status ran = ui::run_window(
+      window,
+      [&] {
+        look::apply_theme();
+        return ui::build_app(run_startup(launch, embedded_payload(), services));
+      },
+      desktop);
+  if (!ran) {
+    std::fputs(fmt::format("Error: {}\n", ran.error()).c_str(), stderr);
+    return 1;
+  }
   return 0;
 }

@@ -124,7 +124,13 @@ bool section_header(const char* label, bool open_at_first, ImFont* font, std::op
   const int colours = push_state_colours(ImGui::GetID(label), false, text_colour);
   ImGui::PushStyleColor(ImGuiCol_Header, WIDGET_FILL.vec4());
   if (open_at_first) ImGui::SetNextItemOpen(true, ImGuiCond_FirstUseEver);
+  // A framed header reaches half the window's padding beyond the content area, over the
+  // painted border; it keeps to the content area here.
+  ImGuiWindow& window = *ImGui::GetCurrentWindow();
+  const float padding = window.WindowPadding.x;
+  window.WindowPadding.x = 0;
   const bool open = ImGui::CollapsingHeader(label);
+  window.WindowPadding.x = padding;
   ImGui::PopStyleColor(colours + 1);
   if (font != nullptr) ImGui::PopFont();
   note(label);

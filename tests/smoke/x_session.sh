@@ -1,0 +1,63 @@
+# Shared by the smoke test, the screenshot script and the window measurements: a private Xvfb
+# display and the launcher's window on it. Source it; every wait is bounded.
+
+# Starts Xvfb on a free display and exports DISPLAY. Returns 1 when Xvfb cannot run.
+x_session_start() {
+  command -v Xvfb >/dev/null || return 1
+  local fd_file
+  fd_file="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+  X_SESSION_PID=$!
+  local i
+  for ((i = 0; i < 100; i++)); do
+    if [[ -s "$fd_file" ]]; then
+      export DISPLAY=":$(head -n1 "$fd_file")"
+      rm -f "$fd_file"
+      return 0
+    fi
+    kill -0 "$X_SESSION_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  rm -f "$fd_file"
+  return 1
+}
+
+x_session_stop() {
+  [[ -n "${X_SESSION_PID:-}" ]] && kill "$X_SESSION_PID" 2>/dev/null && wait "$X_SESSION_PID" 2>/dev/null
+  X_SESSION_PID=""
+}
+
+# The id of the top-level window with this exact title, or nothing.
+x_window_id() {
+  xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\":" 'index($0, t) { print $1; exit }'
+}
+
+# Waits up to $2 seconds for the window titled $1; prints its id.
+x_wait_window() {
+  local title="$1" seconds="$2" id="" i
+  for ((i = 0; i < seconds * 10; i++)); do
+    id="$(x_window_id "$title")"
+    [[ -n "$id" ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Saves the window titled $1 as a PNG file $2.
+x_screenshot() {
+  xwd -silent -name "$1" | xwdtopnm 2>/dev/null | pnmtopng >"$2"
+  [[ -s "$2" ]]
+}
+
+# Waits up to $2 seconds for process $1 to end; its exit code, or 124 after the time-out.
+x_wait_exit() {
+  local pid="$1" seconds="$2" i
+  for ((i = 0; i < seconds * 10; i++)); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      return $?
+    fi
+    sleep 0.1
+  done
+  return 124
+}
