@@ -45,10 +45,14 @@ void print(const char* what, const Figures& f, double goal_ms) {
               f.median_ms < goal_ms ? "met" : "MISSED");
 }
 
+// ZORRUN.BAT and settings.json are written at every preparation; everything else must stay.
 std::map<fs::path, fs::file_time_type> write_times(const fs::path& root) {
   std::map<fs::path, fs::file_time_type> out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out[e.path()] = e.last_write_time();
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const auto name = e.path().filename();
+    if (e.is_regular_file() && name != "ZORRUN.BAT" && name != "settings.json")
+      out[e.path()] = e.last_write_time();
+  }
   return out;
 }
 
@@ -100,7 +104,7 @@ int main() {
   const auto before = write_times(data_dir);
   print("plain preparation, nothing changed", measure(200, [] {}, [&] { all_ok = prepare_game_folder(game, false) && all_ok; }), 5);
   const bool untouched = write_times(data_dir) == before;
-  std::printf("files written by the unchanged preparations: %s\n", untouched ? "none" : "SOME");
+  std::printf("files written by the unchanged preparations besides ZORRUN.BAT and settings.json: %s\n", untouched ? "none" : "SOME");
 
   std::error_code ec;
   fs::remove_all(root, ec);

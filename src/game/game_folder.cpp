@@ -87,14 +87,6 @@ Status update_dos_programs(const platform::Path& folder, const platform::Path& f
   return {};
 }
 
-// Saved only when the file would change: the result is the same and the start of every game
-// writes nothing.
-void save_settings_if_changed(const platform::Path& data_dir, const Settings& settings) {
-  auto on_disk = platform::read_file(data_dir / "settings.json");
-  if (on_disk && *on_disk == format_settings(settings)) return;
-  save_settings(data_dir, settings);
-}
-
 }  // namespace
 
 std::string server_address(std::string_view setting) {
@@ -135,10 +127,7 @@ Status prepare_game_folder(GameContext& game, bool forced) {
       !r)
     return r;
 
-  const platform::Path zorrun = folder / "ZORRUN.BAT";
-  if (auto bytes = platform::read_file(zorrun); !bytes || *bytes != ZORRUN_BAT) {
-    if (auto w = platform::write_file(zorrun, ZORRUN_BAT); !w) return w;
-  }
+  if (auto w = platform::write_file(folder / "ZORRUN.BAT", ZORRUN_BAT); !w) return w;
 
   settings.installed = std::move(working);
   if (!newer_installed) settings.dos_version = BUILTIN_DOS_VERSION;
@@ -153,7 +142,7 @@ Status prepare_game_folder(GameContext& game, bool forced) {
   if (auto w = write_if_changed(zor_cfg, old_zor_cfg, zor_cfg_text(old_zor_cfg, settings.server)); !w)
     return fail(fmt::format("ZOR.CFG: {}", w.error()));
 
-  save_settings_if_changed(game.data_dir, settings);
+  save_settings(game.data_dir, settings);
   return {};
 }
 

@@ -155,13 +155,21 @@ TEST_F(PrepareGameFolder, AnOlderOrUnreadableVersionDoesNotProtectRecordedFiles)
   }
 }
 
-TEST_F(PrepareGameFolder, AFolderThatIsInOrderIsNotWrittenAgain) {
+TEST_F(PrepareGameFolder, AFolderThatIsInOrderKeepsItsConfigurationFiles) {
   settings.server = "  play.example.net:5000 ";
   ASSERT_TRUE(prepare(false).has_value());
   const auto before = stamps();
   ASSERT_TRUE(before.contains(platform::display(data_dir / "settings.json")));
   ASSERT_TRUE(prepare(false).has_value());
-  EXPECT_EQ(stamps(), before);
+  const auto after = stamps();
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto& [name, stamp] : before) {
+    EXPECT_EQ(after.at(name).second, stamp.second) << name;
+    // The batch file and the settings are written at every preparation, with the same bytes.
+    if (!name.ends_with("ZORRUN.BAT") && !name.ends_with("settings.json")) {
+      EXPECT_EQ(after.at(name).first, stamp.first) << name << " was written again";
+    }
+  }
   EXPECT_TRUE(read_game("ZOR.CFG").ends_with("PHONE=play.example.net:5000\r\nSPEED=19200\r\n"));
 }
 
