@@ -2,7 +2,8 @@
 # scripts/win-deps.sh builds from Debian source packages into one prefix.
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
-# g++ 12 has no <format>; fmt is its model and is used header-only on both platforms.
+# g++ 12 has no <format>; fmt is its model. The compiled library keeps every file from
+# compiling the formatter again.
 find_package(fmt REQUIRED)
 
 if(WIN32)
