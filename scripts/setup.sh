@@ -12,7 +12,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache zip unzip openssl
   libzip-dev libmbedtls-dev nlohmann-json3-dev libfmt-dev googletest libgtest-dev libgmock-dev
   libcurl4-openssl-dev libssl-dev libpng-dev nasm libasio-dev dosbox
-  libglfw3-dev libimgui-dev xvfb xauth x11-utils xdotool
+  libglfw3-dev libimgui-dev libx11-dev fonts-open-sans fonts-dejavu-core
+  xvfb xauth x11-utils x11-apps xdotool netpbm
 )
 
 missing=()

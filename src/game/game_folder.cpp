@@ -1,5 +1,6 @@
 #include "game/game_folder.hpp"
 
+#include <algorithm>
 #include <array>
 #include <fmt/format.h>
 #include <optional>
