@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "main/zip_handles.hpp"
 #include "game/copy_readers.hpp"
 #include "platform/in_file.hpp"
 #include "platform/utf8.hpp"
@@ -68,14 +69,8 @@ zip_int64_t file_source(void* state, void* data, zip_uint64_t len, zip_source_cm
   }
 }
 
-struct ArchiveCloser {
-  void operator()(zip_t* z) const { zip_discard(z); }
-};
-struct EntryCloser {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
-using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+using zip::Archive;
+using zip::Entry;
 
 std::string zip_error_text(zip_error_t* error) {
   std::string text = zip_error_strerror(error);

@@ -1,3 +1,4 @@
+#include "main/zip_handles.hpp"
 #include "main/payload.hpp"
 
 #include <zip.h>
@@ -16,14 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ArchiveCloser {
-  void operator()(zip_t* z) const { zip_discard(z); }
-};
-struct EntryCloser {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
-using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
+using zip::Archive;
+using zip::Entry;
 
 Result<Archive> open_archive(std::span<const unsigned char> bytes) {
   zip_error_t error;
