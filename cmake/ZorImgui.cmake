@@ -33,6 +33,12 @@ add_library(zor_imgui_backends STATIC ${_imgui_backends}/imgui_impl_glfw.cpp
                                       ${_imgui_backends}/imgui_impl_opengl3.cpp)
 target_link_libraries(zor_imgui_backends PUBLIC zor_imgui glfw)
 target_compile_options(zor_imgui_backends PRIVATE -w)
+# The packaged OpenGL loader indexes one past its table while loading; that is its own code,
+# so the undefined-behaviour checker is kept off it rather than failing every sanitized start.
+if(CMAKE_CXX_FLAGS MATCHES "sanitize=[^ ]*undefined")
+  set_source_files_properties(${_imgui_backends}/imgui_impl_opengl3.cpp
+    PROPERTIES COMPILE_OPTIONS "-fno-sanitize=undefined")
+endif()
 if(WIN32)
   target_link_libraries(zor_imgui_backends PUBLIC opengl32 gdi32)
 else()
