@@ -65,10 +65,10 @@ Status run(const Options& o) {
   }
   if (o.command == "launcher") {
     std::vector<publish::LauncherBuild> builds;
-    for (const std::string& spec : o.rest) {
-      const auto eq = spec.find('=');
-      if (eq == std::string::npos) return fail(fmt::format("{}: expected PLATFORM=FILE", spec));
-      builds.push_back({spec.substr(0, eq), platform::path_from_utf8(spec.substr(eq + 1))});
+    for (const std::string& pair : o.rest) {
+      const auto eq = pair.find('=');
+      if (eq == std::string::npos) return fail(fmt::format("{}: expected PLATFORM=FILE", pair));
+      builds.push_back({pair.substr(0, eq), platform::path_from_utf8(pair.substr(eq + 1))});
     }
     return publish::publish_launcher(*signer, o.version, builds, o.out);
   }
