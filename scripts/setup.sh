@@ -14,6 +14,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev libpng-dev nasm libasio-dev dosbox
   libglfw3-dev libimgui-dev libx11-dev fonts-open-sans fonts-dejavu-core
   xvfb xauth x11-utils x11-apps xdotool netpbm
+  clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev
 )
 
 missing=()
