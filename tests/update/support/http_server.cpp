@@ -184,6 +184,12 @@ void HttpServer::serve(net::Handle socket) {
 
 // False when the connection must end after this reply.
 bool HttpServer::respond(Stream& stream, const Reply& reply) {
+  if (reply.hang_up) return false;
+  if (reply.silent) {
+    std::unique_lock lock(mutex_);
+    stop_signal_.wait(lock, [this] { return stopping_; });
+    return false;
+  }
   std::string head = fmt::format("HTTP/1.1 {} {}\r\n", reply.status, reason(reply.status));
   if (!reply.close_delimited)
     head += fmt::format("Content-Length: {}\r\n", reply.declared_length.value_or(reply.body.size()));

@@ -27,6 +27,8 @@ struct Reply {
   bool close_delimited = false;
   std::string location;       // sent as "Location" (redirects)
   bool stall_midway = false;  // half the body, then silence until the server stops
+  bool silent = false;        // the request is read and never answered until the server stops
+  bool hang_up = false;       // the connection closes without an answer
 
   static Reply with_body(std::string body) {
     Reply r;
@@ -54,6 +56,16 @@ struct Reply {
   Reply stalling() && {
     stall_midway = true;
     return std::move(*this);
+  }
+  static Reply no_answer() {
+    Reply r;
+    r.silent = true;
+    return r;
+  }
+  static Reply hung_up() {
+    Reply r;
+    r.hang_up = true;
+    return r;
   }
 };
 
