@@ -50,10 +50,11 @@ std::string read_text(const platform::Path& path) {
   return bytes ? utf8::sanitize(*bytes) : std::string();
 }
 
-// Written only when the text changes, so that repeated starts leave the file alone.
+// Written only when the text changes, so that repeated starts leave the file alone; replaced
+// whole, so that the player's own lines survive a full disk.
 Status write_if_changed(const platform::Path& path, std::string_view old_text, std::string_view new_text) {
   if (old_text == new_text) return {};
-  return platform::write_file(path, new_text);
+  return replace_file(path, new_text);
 }
 
 constexpr std::string_view GAME_PATH_LINE = "X:\\ZOR\\";
@@ -79,7 +80,7 @@ Status update_dos_programs(const platform::Path& folder, const platform::Path& f
         !current || (*current != new_digest &&
                      (forced || (recorded != installed.end() && !newer_installed && *current == recorded->second)));
     if (write) {
-      if (auto w = platform::write_file(target, *launcher_copy); !w) return fail(fmt::format("{}: {}", name, w.error()));
+      if (auto w = replace_file(target, *launcher_copy); !w) return fail(fmt::format("{}: {}", name, w.error()));
       working[name] = new_digest;
     } else if (*current == new_digest) {
       working[name] = new_digest;
@@ -128,6 +129,7 @@ Status prepare_game_folder(GameContext& game, bool forced) {
       !r)
     return r;
 
+  // Written in place: a part left by a full disk is made whole by the next preparation.
   if (auto w = platform::write_file(folder / "ZORRUN.BAT", ZORRUN_BAT); !w) return w;
 
   settings.installed = std::move(working);

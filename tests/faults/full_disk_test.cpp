@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <functional>
+
+#include "fault_fixture.hpp"
+#include "game/game_copy.hpp"
+#include "main/data_folder.hpp"
+#include "support/private_mounts.hpp"
+#include "support/starter.hpp"
+#include "update/hall_install.hpp"
+#include "update/self_update.hpp"
+
+namespace zor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Outcome;
+using test::Tree;
+
+constexpr std::string_view NO_SPACE = "(os error 28)";
+
+// One action run on a data folder that has only so much room left.
+struct FullDiskCase {
+  std::string name;
+  std::function<void(const platform::Path& data)> set_up;
+  std::function<Outcome(const platform::Path& data)> act;
+  // Folders and staged files that a failed attempt may leave half-written and the next one
+  // replaces.
+  std::vector<std::string> scratch;
+  // What else the player must still have after a failure.
+  std::function<void(const platform::Path& data)> still_usable;
+};
+
+bool is_scratch(const FullDiskCase& c, std::string_view name) {
+  return std::ranges::any_of(c.scratch, [&](const std::string& prefix) { return name.starts_with(prefix); });
+}
+
+// After a failure every file holds its old content or the content the successful action
+// gives it, never a part of either; nothing the action would keep is gone.
+void expect_whole(const FullDiskCase& c, const Tree& before, const Tree& after, const Tree& now) {
+  for (const auto& [name, content] : now) {
+    if (is_scratch(c, name)) continue;
+    const auto old = before.find(name);
+    const auto fresh = after.find(name);
+    EXPECT_TRUE((old != before.end() && old->second == content) || (fresh != after.end() && fresh->second == content))
+        << name << " (" << content.size() << " bytes) holds neither its old nor its new content";
+  }
+  for (const auto& [name, content] : before)
+    EXPECT_TRUE(now.contains(name) || !after.contains(name)) << name << " is gone";
+}
+
+// Runs the action with more and more room, from none up to enough. Each failure must name the
+// full disk and leave every file whole; with room again the same action must go through and
+// give what it gives on a roomy disk.
+void sweep(const FullDiskCase& c, std::uint64_t step) {
+  test::SmallFileSystem disk(16 << 20);
+  const platform::Path data = disk / "data";
+  c.set_up(data);
+  const Tree before = test::snapshot(data);
+  ASSERT_EQ(c.act(data), std::nullopt) << "with room to spare";
+  const Tree after = test::snapshot(data);
+
+  for (std::uint64_t room = 0;; room += step) {
+    SCOPED_TRACE(fmt::format("{}: {} bytes free", c.name, room));
+    ASSERT_LT(room, std::uint64_t{8} << 20) << "never went through";
+    fs::remove_all(data);
+    c.set_up(data);
+    ASSERT_EQ(test::snapshot(data), before);
+    disk.leave_free(room);
+    const Outcome outcome = c.act(data);
+    disk.unfill();
+    ASSERT_TRUE(outcome || room > 0) << "a full disk did not stop the action";
+    if (!outcome) {
+      EXPECT_EQ(test::snapshot(data), after);
+      return;
+    }
+    EXPECT_NE(outcome->find(NO_SPACE), std::string::npos) << *outcome;
+    expect_whole(c, before, after, test::snapshot(data));
+    if (c.still_usable) c.still_usable(data);
+    EXPECT_EQ(c.act(data), std::nullopt) << "with room again";
+    EXPECT_EQ(test::snapshot(data), after) << "with room again";
+  }
+}
+
+class FullDisk : public ::testing::Test {
+ protected:
+  void SetUp() override { ZOR_REQUIRE_MOUNTS(); }
+};
+
+class FullDiskGame : public FullDisk {
+ protected:
+  void SetUp() override {
+    FullDisk::SetUp();
+    if (IsSkipped()) return;
+    if (!test::GameFiles::copies_accepted()) GTEST_SKIP() << "the build's digest table is not the synthetic one";
+  }
+  test::GameFiles files;
+};
+
+TEST_F(FullDiskGame, ImportOverAStoredCopy) {
+  sweep({.name = "import",
+         .set_up = [&](const platform::Path& data) { files.add_first_copy(data); },
+         .act = [&](const platform::Path& data) { return test::outcome_of(files.import(data, files.second_copy)); },
+         .scratch = {},
+         .still_usable =
+             [](const platform::Path& data) {
+               EXPECT_TRUE(test::holds_accepted_copy(original_dir(data))) << "the stored copy";
+               EXPECT_TRUE(test::holds_accepted_copy(game_dir(data))) << "the game folder";
+             }},
+        16 << 10);
+}
+
+TEST_F(FullDiskGame, Repair) {
+  sweep({.name = "repair",
+         .set_up =
+             [&](const platform::Path& data) {
+               files.add_first_copy(data);
+               // A Hall program of an update, smaller than the launcher's, which the repair
+               // puts back; a damaged and a missing game file; a line of the player's own.
+               Settings settings = load_settings(data);
+               EXPECT_FALSE(install_hall_update(data, settings, {"1.6.0-abc", {{"ZOR.COM", "tiny"}}}).is_error);
+               test::write(game_dir(data) / "PIC.DAX", "damaged");
+               fs::remove(game_dir(data) / "TITLE.DAX");
+               test::write(game_dir(data) / "ZOR.CFG", "ACCOUNT=mira\r\n" + test::read(game_dir(data) / "ZOR.CFG"));
+             },
+         .act = [&](const platform::Path& data) { return test::outcome_of(files.repair(data)); },
+         .scratch = {},
+         .still_usable =
+             [](const platform::Path& data) {
+               EXPECT_TRUE(test::holds_accepted_copy(original_dir(data))) << "the stored copy";
+             }},
+        16 << 10);
+}
+
+TEST_F(FullDisk, HallProgramInstallation) {
+  const HallUpdate update{"1.6.0-abc", {{"ZOR.COM", std::string(30000, 'z')}, {"HALL.DAX", std::string(50000, 'h')}}};
+  sweep({.name = "Hall program",
+         .set_up =
+             [](const platform::Path& data) {
+               test::write_player_data(data);
+               test::write(game_dir(data) / "HALL.DAX", "old data");
+             },
+         .act =
+             [&](const platform::Path& data) {
+               Settings settings = load_settings(data);
+               return test::outcome_of(install_hall_update(data, settings, update));
+             },
+         .scratch = {"game/ZOR/ZOR.COM.NEW", "game/ZOR/HALL.DAX.NEW"},
+         .still_usable = {}},
+        8 << 10);
+}
+
+TEST_F(FullDisk, SelfUpdate) {
+  const std::string newer = test::read(test::sibling_program("zor_argdump")) + std::string(100000, 'n');
+  sweep({.name = "self-update",
+         .set_up =
+             [](const platform::Path& data) {
+               test::write_player_data(data);
+               test::copy_starter(installed_program_path(data));
+             },
+         .act = [&](const platform::Path& data) { return test::outcome_of(swap_in_launcher(data, newer)); },
+         .scratch = {new_program_name(), "update/"},
+         .still_usable = [](const platform::Path& data) { EXPECT_TRUE(test::starts(installed_program_path(data))); }},
+        newer.size() / 8);
+}
+
+// A disk that fills up while the payload is unpacked stops the unpacking with the disk's
+// error; the next start with room finishes it.
+TEST_F(FullDisk, PayloadUnpacking) {
+  sweep({.name = "payload",
+         .set_up = [](const platform::Path& data) { test::write_player_data(data); },
+         .act = [](const platform::Path& data) { return test::outcome_of(ensure_unpacked(data, test::test_payload())); },
+         .scratch = {"app/0123456789ab.tmp/"},
+         .still_usable = {}},
+        32 << 10);
+}
+
+}  // namespace
+}  // namespace zor
