@@ -5,6 +5,14 @@ find_package(nlohmann_json 3 REQUIRED)
 # g++ 12 has no <format>; fmt is its model. The compiled library keeps every file from
 # compiling the formatter again.
 find_package(fmt REQUIRED)
+# The fuzz build compiles against libc++, which the packaged library (built against libstdc++)
+# cannot serve; it compiles the formatter into each file instead.
+add_library(zor_fmt INTERFACE)
+if(ZOR_BUILD_FUZZ)
+  target_link_libraries(zor_fmt INTERFACE fmt::fmt-header-only)
+else()
+  target_link_libraries(zor_fmt INTERFACE fmt::fmt)
+endif()
 
 if(WIN32)
   set(ZOR_PLATFORM_NAME "windows")
