@@ -92,8 +92,11 @@ Status update_dos_programs(const platform::Path& folder, const platform::Path& f
 }  // namespace
 
 std::string server_address(std::string_view setting) {
-  const auto trimmed = trim(setting);
-  return std::string(trimmed.empty() ? DEFAULT_SERVER : trimmed);
+  // The address is one line of ZOR.CFG: a line feed in a hand-edited setting would add a line
+  // of its own there, one more copy at every rewrite.
+  auto address = trim(setting);
+  address = trim(address.substr(0, address.find('\n')));
+  return std::string(address.empty() ? DEFAULT_SERVER : address);
 }
 
 std::string game_cfg_text(std::string_view existing) {

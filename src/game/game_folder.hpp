@@ -13,8 +13,8 @@ namespace zor {
 inline constexpr std::string_view ZORRUN_BAT =
     "@ECHO OFF\r\n:AGAIN\r\nZOR\r\nIF ERRORLEVEL 7 GOTO END\r\nIF ERRORLEVEL 6 GOTO AGAIN\r\n:END\r\n";
 
-// The server the Hall program dials: the setting without surrounding white space, or the
-// built-in server when that leaves nothing.
+// The server the Hall program dials: the setting without surrounding white space, up to a line
+// feed inside it (trimmed again), or the built-in server when that leaves nothing.
 std::string server_address(std::string_view setting);
 
 // GAME.CFG from its current text: the game's lines kept when line 1 says 2.22 and there are at
