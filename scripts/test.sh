@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: Linux, Linux under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the Windows build under Wine.
+# UndefinedBehaviorSanitizer (leak checking on), the worker-thread tests under ThreadSanitizer,
+# the Windows build under Wine, and a short run of every fuzz target.
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$REPO_ROOT"
@@ -8,7 +9,7 @@ bash scripts/setup.sh
 source scripts/env.sh
 
 status=0
-for preset in linux linux-asan windows; do
+for preset in linux linux-asan linux-tsan windows; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
@@ -16,5 +17,9 @@ for preset in linux linux-asan windows; do
     status=1
   fi
 done
+echo "== fuzz"
+if ! bash scripts/fuzz.sh "${ZOR_FUZZ_SECONDS:-60}"; then
+  status=1
+fi
 ccache --show-stats 2>/dev/null | grep -iE 'hit|miss' | head -3 || true
 exit $status
