@@ -55,19 +55,24 @@ void expect_whole(const FullDiskCase& c, const Tree& before, const Tree& after, 
 // full disk and leave every file whole; with room again the same action must go through and
 // give what it gives on a roomy disk.
 void sweep(const FullDiskCase& c, std::uint64_t step) {
-  test::SmallFileSystem disk(16 << 20);
+  test::SmallFileSystem disk(24 << 20);
+  // Each attempt starts from a copy of one prepared folder on the same disk.
+  const platform::Path start = disk / "start";
   const platform::Path data = disk / "data";
-  c.set_up(data);
-  const Tree before = test::snapshot(data);
+  const auto fresh_data = [&] {
+    fs::remove_all(data);
+    fs::copy(start, data, fs::copy_options::recursive);
+  };
+  c.set_up(start);
+  const Tree before = test::snapshot(start);
+  fresh_data();
   ASSERT_EQ(c.act(data), std::nullopt) << "with room to spare";
   const Tree after = test::snapshot(data);
 
   for (std::uint64_t room = 0;; room += step) {
     SCOPED_TRACE(fmt::format("{}: {} bytes free", c.name, room));
     ASSERT_LT(room, std::uint64_t{8} << 20) << "never went through";
-    fs::remove_all(data);
-    c.set_up(data);
-    ASSERT_EQ(test::snapshot(data), before);
+    fresh_data();
     disk.leave_free(room);
     const Outcome outcome = c.act(data);
     disk.unfill();
