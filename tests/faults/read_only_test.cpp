@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
 #include <functional>
 
 #include "fault_fixture.hpp"
@@ -16,7 +15,6 @@
 namespace zor {
 namespace {
 
-namespace fs = std::filesystem;
 using test::Outcome;
 
 constexpr std::string_view READ_ONLY = "(os error 30)";
