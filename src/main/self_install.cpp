@@ -70,7 +70,8 @@ std::optional<std::string> self_install(const platform::Path& running_program,
     fs::create_directories(data_dir, ec);
     if (ec) return platform::error_text(ec);
   }
-  // A copy that fails, say because the installed program is running, leaves the old one.
+  // A copy that fails, say because the installed program is running or the disk is full,
+  // leaves the old one whole.
   (void)platform::copy_file_replacing(running_program, installed);
   return make_shortcuts(shortcuts, installed, data_dir);
 }

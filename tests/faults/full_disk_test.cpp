@@ -7,6 +7,7 @@
 #include "fault_fixture.hpp"
 #include "game/game_copy.hpp"
 #include "main/data_folder.hpp"
+#include "main/self_install.hpp"
 #include "support/private_mounts.hpp"
 #include "support/starter.hpp"
 #include "update/hall_install.hpp"
@@ -180,6 +181,34 @@ TEST_F(FullDisk, PayloadUnpacking) {
          .scratch = {"app/0123456789ab.tmp/"},
          .still_usable = {}},
         32 << 10);
+}
+
+// A launcher started from elsewhere copies itself over the installed one, and a failed copy
+// goes unreported; a full disk must still leave an installed program that starts, never a part.
+TEST_F(FullDisk, SelfInstallKeepsAWholeInstalledProgram) {
+  test::TempDir download("download");
+  const platform::Path running = download / "ZOR Ascendra";
+  test::copy_starter(running, std::string(100000, 'n'));
+  const std::string newer = test::read(running);
+  test::SmallFileSystem disk(24 << 20);
+  const platform::Path data = disk / "data";
+  const platform::Path installed = installed_program_path(data);
+  for (std::uint64_t room = 0;; room += newer.size() / 8) {
+    SCOPED_TRACE(fmt::format("{} bytes free", room));
+    ASSERT_LT(room, std::uint64_t{8} << 20) << "never went through";
+    fs::remove_all(data);
+    test::write_player_data(data);
+    test::copy_starter(installed);
+    const std::string older = test::read(installed);
+    disk.leave_free(room);
+    EXPECT_EQ(self_install(running, data, {}), std::nullopt) << "a failed copy is not reported";
+    disk.unfill();
+    const std::string now = test::read(installed);
+    EXPECT_TRUE(now == older || now == newer) << now.size() << " bytes: neither the old program nor the new";
+    EXPECT_TRUE(test::starts(installed));
+    EXPECT_EQ(test::snapshot(data).count(platform::display(installed.filename()) + ".part"), 0u);
+    if (now == newer) return;
+  }
 }
 
 }  // namespace
