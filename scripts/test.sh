@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: Linux, Linux under AddressSanitizer and
 # UndefinedBehaviorSanitizer (leak checking on), the worker-thread tests under ThreadSanitizer,
-# the Windows build under Wine, and a short run of every fuzz target.
+# the Windows build under Wine, plain and with UndefinedBehaviorSanitizer in trap mode, and a
+# short run of every fuzz target.
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$REPO_ROOT"
@@ -9,7 +10,7 @@ bash scripts/setup.sh
 source scripts/env.sh
 
 status=0
-for preset in linux linux-asan linux-tsan windows; do
+for preset in linux linux-asan linux-tsan windows windows-ubsan; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
