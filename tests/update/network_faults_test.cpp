@@ -85,18 +85,22 @@ struct NetworkFaultTest : test::UpdateServerTest {
   }
 
   // The check as the window runs it: the worker's report taken up on the interface side, then
-  // a frame with no game running that would install a pending Hall update.
-  UpdateState check_and_take_up() {
+  // a frame with no game running that installs a pending Hall update.
+  struct TakenUp {
+    UpdateState state;
+    std::optional<StatusMessage> status;
+  };
+  TakenUp check_and_take_up() {
     Agent agent = make_agent(short_limits());
     auto [tx, rx] = make_channel<UpdateCheckReport>();
     EXPECT_TRUE(tx.send(run_update_check(agent, "1.5.0")));
-    UpdateState state;
-    state.update_check = std::move(rx);
-    EXPECT_TRUE(take_update_report(state, dir.path()));
+    TakenUp taken;
+    taken.state.update_check = std::move(rx);
+    EXPECT_TRUE(take_update_report(taken.state, dir.path()));
     Settings settings = load_settings(dir.path());
     EXPECT_TRUE(game_copy_present(dir.path())) << "a Hall update would be installed now";
-    EXPECT_FALSE(install_pending_hall_update(state, dir.path(), settings, false));
-    return state;
+    taken.status = install_pending_hall_update(taken.state, dir.path(), settings, false);
+    return taken;
   }
   std::vector<std::string> log_lines() const {
     std::vector<std::string> lines;
@@ -122,7 +126,8 @@ TEST_F(NetworkFaultTest, HallReleaseFaultsAreLoggedAndInstallNothing) {
     server.put_file("release/HALL.DAX", hall_dax);
     server.put(path, fault.reply);
 
-    const UpdateState state = check_and_take_up();
+    const auto [state, status] = check_and_take_up();
+    EXPECT_FALSE(status);
     EXPECT_FALSE(state.pending_hall_update);
     EXPECT_FALSE(state.launcher_offer);
     const auto lines = log_lines();
@@ -141,7 +146,8 @@ TEST_F(NetworkFaultTest, RefusedConnectionLogsBothManifests) {
   }
   test::ScopedEnv env("ZOR_UPDATE_BASE", platform::os_from_utf8(fmt::format("http://127.0.0.1:{}/", port)));
   const auto before = test::snapshot(dir.path());
-  const UpdateState state = check_and_take_up();
+  const auto [state, status] = check_and_take_up();
+  EXPECT_FALSE(status);
   EXPECT_FALSE(state.pending_hall_update);
   const auto lines = log_lines();
   ASSERT_EQ(lines.size(), 2u);
@@ -153,14 +159,7 @@ TEST_F(NetworkFaultTest, RefusedConnectionLogsBothManifests) {
 
 TEST_F(NetworkFaultTest, ReleaseFileOfExactlyItsSizeIsInstalledEvenWithoutADeclaredLength) {
   server.put("release/HALL.DAX", Reply::with_body(hall_dax).ended_by_close());
-  Agent agent = make_agent(short_limits());
-  auto [tx, rx] = make_channel<UpdateCheckReport>();
-  EXPECT_TRUE(tx.send(run_update_check(agent, "1.5.0")));
-  UpdateState state;
-  state.update_check = std::move(rx);
-  ASSERT_TRUE(take_update_report(state, dir.path()));
-  Settings settings = load_settings(dir.path());
-  const auto status = install_pending_hall_update(state, dir.path(), settings, false);
+  const auto status = check_and_take_up().status;
   ASSERT_TRUE(status);
   EXPECT_EQ(status->text, "The Hall program (ZOR.COM) is updated to 1.6.0.");
   EXPECT_EQ(test::read(dir / "game/ZOR/HALL.DAX"), hall_dax);
