@@ -67,7 +67,7 @@ int main() {
   fs::create_directories(files_dir);
   for (auto name : DOS_PROGRAMS)
     (void)platform::write_file(files_dir / platform::path_from_utf8(name), std::string(20'000, 'D'));
-  const Runtime runtime = RuntimePaths{root / "dosbox", files_dir};
+  Runtime runtime = RuntimePaths{root / "dosbox", files_dir};
   Settings settings;
   GameContext game{data_dir, settings, runtime};
 

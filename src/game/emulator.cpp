@@ -1,8 +1,11 @@
 #include "game/emulator.hpp"
 
 #include <fmt/format.h>
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
+#include "game/dosbox_dialect.hpp"
 #include "game/game_folder.hpp"
 
 namespace zor {
@@ -76,26 +79,36 @@ Result<std::string> emulator_config(const Settings& settings, const platform::Pa
 }
 
 StatusMessage run_emulator(GameContext& game, std::optional<EmulatorProcess>& held, bool setup) {
-  if (auto r = prepare_game_folder(game, false); !r) return StatusMessage::error(r.error());
   // DOSBox runs in the data folder, so a relative data folder (ZOR_DATA) would be looked up
   // below itself: it is given absolute paths.
   std::error_code ec;
   platform::Path data_dir = std::filesystem::absolute(game.data_dir, ec);
   if (ec) data_dir = game.data_dir;
-  auto config = emulator_config(game.settings, data_dir / "game", setup);
+  if (game.runtime) {
+    // A DOSBox installed or removed since start-up counts: look again when ours has gone.
+    RuntimePaths& runtime = *game.runtime;
+    if (runtime.emulator.empty() || !std::filesystem::is_regular_file(runtime.emulator, ec))
+      find_emulator(runtime, data_dir);
+    if (runtime.emulator.empty()) return StatusMessage::error(runtime.emulator_missing);
+  }
+  if (auto r = prepare_game_folder(game, false); !r) return StatusMessage::error(r.error());
+  RuntimePaths& runtime = *game.runtime;
+  if (!runtime.dialect)
+    runtime.dialect = probe_dialect(runtime, data_dir / "dosbox.log", data_dir, DIALECT_PROBE_LIMIT);
+  const DosboxDialect dialect = *runtime.dialect;
+
+  auto config = dialect_config(dialect, game.settings, data_dir / "game", setup);
   if (!config) return StatusMessage::error(config.error());
-  const platform::Path config_path = data_dir / "zor.conf";
+  const platform::Path config_path = dialect_config_path(dialect, data_dir);
   if (auto w = platform::write_file(config_path, *config); !w) return StatusMessage::error(w.error());
 
   auto log = platform::ChildLog::create(data_dir / "dosbox.log");
   if (!log) return StatusMessage::error(log.error());
   auto streams = platform::ChildStreams::into(*log);
   if (!streams) return StatusMessage::error(streams.error());
-  const std::vector<platform::OsString> args = {
-      platform::os_from_utf8("--noprimaryconf"), platform::os_from_utf8("--nolocalconf"),
-      platform::os_from_utf8("--conf"),          config_path.native(),
-      platform::os_from_utf8("--set"),           platform::os_from_utf8("startup_verbosity=quiet")};
-  auto process = platform::Process::start(game.runtime->emulator, args, data_dir, *streams);
+  std::vector<platform::OsString> args = runtime.emulator_lead;
+  std::ranges::move(dialect_args(dialect, config_path), std::back_inserter(args));
+  auto process = platform::Process::start(runtime.emulator, args, data_dir, *streams);
   if (!process) return StatusMessage::error(fmt::format("Couldn't start DOSBox: {}", process.error()));
 
   held.reset();

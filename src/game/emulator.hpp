@@ -1,5 +1,6 @@
 #pragma once
 // Running DOSBox for a game or for the setup program, and noticing when it has ended.
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -20,8 +21,13 @@ struct EmulatorProcess {
 // a double quote or a line break, which would end the quoted path and add commands of its own.
 Result<std::string> emulator_config(const Settings& settings, const platform::Path& game_root, bool setup);
 
-// Prepares the game folder, writes zor.conf, empties dosbox.log and starts the emulator with its
-// output going there. On success the new process is held (one still held is let go).
+// How long the first run waits for DOSBox to say which one it is.
+inline constexpr std::chrono::milliseconds DIALECT_PROBE_LIMIT{3000};
+
+// Finds DOSBox again when it has gone since start-up, prepares the game folder, asks DOSBox
+// which dialect it speaks (once per run of the launcher), writes its configuration, empties
+// dosbox.log and starts it with its output going there. On success the new process is held
+// (one still held is let go).
 StatusMessage run_emulator(GameContext& game, std::optional<EmulatorProcess>& held, bool setup);
 
 // Looks at a held emulator without waiting. Nothing while none is held or it still runs; once it

@@ -10,7 +10,7 @@ namespace zor {
 struct GameContext {
   const platform::Path& data_dir;
   Settings& settings;
-  const Runtime& runtime;
+  Runtime& runtime;  // the emulator lookup and its dialect are kept for the run
 };
 
 }  // namespace zor

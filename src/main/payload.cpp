@@ -122,7 +122,11 @@ Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const Pay
   const fs::path id = platform::path_from_utf8(payload.id);
   const fs::path final_dir = root / id;
   std::error_code ec;
-  if (fs::is_regular_file(final_dir / ".complete", ec)) return final_dir;
+  if (fs::is_regular_file(final_dir / ".complete", ec) &&
+      std::ranges::all_of(payload.key_files, [&](std::string_view name) {
+        return fs::is_regular_file(final_dir / platform::path_from_utf8(name), ec);
+      }))
+    return final_dir;
 
   const fs::path temporary = root / platform::path_from_utf8(std::string(payload.id) + ".tmp");
   fs::remove_all(temporary, ec);
@@ -151,21 +155,46 @@ Runtime resolve_runtime_paths(const platform::Path& data_dir, const PayloadArchi
   auto unpacked = ensure_unpacked(data_dir, payload);
   if (!unpacked) return fail(unpacked.error());
   RuntimePaths paths;
-  if (auto v = platform::get_env("ZOR_DOSBOX")) {
-    paths.emulator = platform::Path(*v);
-  } else {
-    paths.emulator = *unpacked / "dosbox" / platform::path_from_utf8(std::string("dosbox") + std::string(EXE_SUFFIX));
-  }
+  paths.unpacked = *unpacked;
   if (auto v = platform::get_env("ZOR_FILES")) {
     paths.files = platform::Path(*v);
   } else {
     paths.files = *unpacked / "files";
   }
-  std::error_code ec;
-  if (!fs::is_regular_file(paths.emulator, ec))
-    return fail(fmt::format("DOSBox is missing ({}). Please download ZOR Ascendra again.",
-                            platform::display(paths.emulator)));
+  find_emulator(paths, data_dir);
   return paths;
+}
+
+void find_emulator(RuntimePaths& paths, const platform::Path& data_dir) {
+  paths.emulator.clear();
+  paths.emulator_lead.clear();
+  paths.dialect.reset();
+  paths.emulator_missing.clear();
+  std::error_code ec;
+  if (auto v = platform::get_env("ZOR_DOSBOX")) {
+    const platform::Path named(*v);
+    if (fs::is_regular_file(named, ec))
+      paths.emulator = named;
+    else
+      paths.emulator_missing = fmt::format("DOSBox is missing ({}). Please download ZOR Ascendra again.",
+                                           platform::display(named));
+    return;
+  }
+  const platform::Path carried =
+      paths.unpacked / "dosbox" / platform::path_from_utf8(std::string("dosbox") + std::string(EXE_SUFFIX));
+  if (fs::is_regular_file(carried, ec)) {
+    // The build carries DOSBox Staging of the current release.
+    paths.emulator = carried;
+    paths.dialect = DosboxDialect{};
+    return;
+  }
+  auto installed = platform::find_installed_dosbox(data_dir, carried);
+  if (!installed) {
+    paths.emulator_missing = installed.error();
+    return;
+  }
+  paths.emulator = std::move(installed->program);
+  paths.emulator_lead = std::move(installed->lead_args);
 }
 
 }  // namespace zor

@@ -1,8 +1,11 @@
 #pragma once
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/installed_dosbox.hpp"
 #include "platform/platform.hpp"
 
 namespace zor {
@@ -11,14 +14,31 @@ namespace zor {
 struct PayloadArchive {
   std::span<const unsigned char> bytes;
   std::string_view id;
+  // Entries the launcher takes from the unpacked folder; one gone makes the next start unpack
+  // again, since no new download of the same build could bring it back.
+  std::span<const std::string_view> key_files = {};
 };
 
 // The archive linked into this program at build time.
 PayloadArchive embedded_payload();
 
+// Which configuration and command line a DOSBox takes: Staging's (with the older key names
+// before 0.83) or classic DOSBox 0.74's.
+struct DosboxDialect {
+  enum class Kind { Staging, Classic };
+  Kind kind = Kind::Staging;
+  int major = 0;
+  int minor = 83;
+  bool operator==(const DosboxDialect&) const = default;
+};
+
 struct RuntimePaths {
-  platform::Path emulator;   // the DOSBox program
+  platform::Path emulator;   // the DOSBox program; empty when none was found
   platform::Path files;      // the folder holding ZOR.COM, ZORSETUP.COM and HALL.DAX
+  std::vector<platform::OsString> emulator_lead = {};  // arguments before DOSBox's own (a Flatpak's)
+  std::optional<DosboxDialect> dialect = {};  // known, or asked of the program when first needed
+  std::string emulator_missing = {};  // why no DOSBox was found
+  platform::Path unpacked = {};  // the payload folder, where a new lookup starts
 };
 // Either both paths or the message the main screen shows in place of the play controls.
 using Runtime = Result<RuntimePaths>;
@@ -26,8 +46,12 @@ using Runtime = Result<RuntimePaths>;
 // The unpacked payload folder "app/<id>", unpacking it first when its marker is missing.
 Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const PayloadArchive& payload);
 
-// The two paths (ZOR_DOSBOX and ZOR_FILES replace them) or a message.
+// The paths (ZOR_DOSBOX and ZOR_FILES replace them), or a message when unpacking failed.
 Runtime resolve_runtime_paths(const platform::Path& data_dir, const PayloadArchive& payload);
+
+// Finds DOSBox: ZOR_DOSBOX, else the one the payload carries, else one the player installed.
+// Sets the emulator fields of `paths` (the message when none is found); starts nothing.
+void find_emulator(RuntimePaths& paths, const platform::Path& data_dir);
 
 // False for entry names that could leave the folder they are unpacked into or that Windows
 // cannot create: absolute names, drive letters, "..", reserved device names.

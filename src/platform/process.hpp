@@ -77,6 +77,8 @@ class Process {
   Result<bool> has_ended();
   // The exit code once has_ended said true. A POSIX child killed by a signal gives 128 + signal.
   Result<int> exit_code() const;
+  // Ends the program at once and collects it; for short-lived helpers that overrun their time.
+  void stop();
 
  private:
   Process(std::intptr_t handle, std::intptr_t thread) : handle_(handle), thread_(thread) {}

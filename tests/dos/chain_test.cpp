@@ -1,8 +1,11 @@
-// The road of a game on this machine: the launcher prepares the game folder and writes zor.conf,
-// classic dosbox runs ZORRUN.BAT, and ZOR.COM dials the development Hall through the emulated
-// modem, logs in with the saved key and leaves.
+// The road of a game on this machine: the launcher's own run_emulator asks Debian's dosbox what it
+// is, prepares the game folder, writes the configuration in classic dosbox's words and starts it;
+// ZORRUN.BAT runs ZOR.COM, which dials the development Hall through the emulated modem, logs in
+// with the saved key and leaves; poll_emulator then reports the farewell.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "dos_run.hpp"
 #include "game/emulator.hpp"
@@ -22,11 +25,16 @@ class PlayChain : public ::testing::Test {
   }
 
   // Prepares the game folder for a player who saved account and password with ZORSETUP, plays
-  // with the scripted keys and returns the emulator's exit code.
-  int play(const RunningHall& hall, std::string_view keys) {
+  // with the scripted keys through the launcher and returns the status it ends with.
+  StatusMessage play(const RunningHall& hall, std::string_view keys) {
     Settings settings;
     settings.server = fmt::format(" 127.0.0.1:{} ", hall.port());
-    const Runtime runtime = RuntimePaths{dir_ / "dosbox.exe", platform::Path(ZOR_DOS_FILES)};
+    Runtime runtime = RuntimePaths{*dosbox_, platform::Path(ZOR_DOS_FILES)};
+    // Only the test's keys and screen log come before the launcher's configuration: a second
+    // file whose start-up lines run first.
+    write(dir_ / "keys.conf", "[mixer]\nnosound = true\n\n[autoexec]\nSET ZORKEYS=X:\\ZOR\\KEYS.TXT\n"
+                              "SET ZORLOG=X:\\ZOR\\SCREEN.TXT\n");
+    runtime->emulator_lead = {"-conf", (dir_ / "keys.conf").native()};
     GameContext game{data_, settings, runtime};
     std::filesystem::create_directories(game_dir(data_));  // where the player's copy would be
     auto prepared = prepare_game_folder(game, false);
@@ -41,23 +49,28 @@ class PlayChain : public ::testing::Test {
     if (!key) return fails(key.error());
     text.insert(port_line, "ACCOUNT=Tester\r\nKEY=" + hall::key_text(*key) + "\r\n");
     write(cfg, text);
-    prepared = prepare_game_folder(game, false);  // as before every start: the lines must survive
-    if (!prepared) return fails(prepared.error());
-    EXPECT_EQ(read(cfg), text);
-
     write(game_dir(data_) / "KEYS.TXT", keys);
-    auto conf = emulator_config(settings, data_ / "game", false);
-    if (!conf) return fails(conf.error());
-    write(dir_ / "classic.conf",
-          classic_config(*conf, {"SET ZORKEYS=X:\\ZOR\\KEYS.TXT", "SET ZORLOG=X:\\ZOR\\SCREEN.TXT"}));
-    const DosboxRun run = run_dosbox(*dosbox_, dir_ / "classic.conf", dir_.path(), std::chrono::seconds(40));
-    EXPECT_NE(run.exit_code, 124) << "dosbox was stopped by the time limit\n" << run.output;
-    return run.exit_code;
+
+    std::optional<EmulatorProcess> held;
+    const StatusMessage started = run_emulator(game, held, false);
+    EXPECT_EQ(started, StatusMessage::ok("Playing. Close the game window or leave the Hall to come back here."));
+    EXPECT_EQ(read(cfg), text) << "the saved lines survive the preparation before every start";
+    EXPECT_EQ(runtime->dialect, (DosboxDialect{DosboxDialect::Kind::Classic, 0, 74}));
+    if (!held) return started;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    for (;;) {
+      if (auto ended = poll_emulator(held)) return *ended;
+      if (std::chrono::steady_clock::now() > give_up) {
+        held->process.stop();
+        return fails("dosbox did not end in time\n" + read(data_ / "dosbox.log"));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
 
-  static int fails(const std::string& why) {
+  static StatusMessage fails(const std::string& why) {
     ADD_FAILURE() << why;
-    return -1;
+    return StatusMessage::error(why);
   }
 
   std::string screen() { return platform::read_file(game_dir(data_) / "SCREEN.TXT").value_or(""); }
@@ -65,6 +78,10 @@ class PlayChain : public ::testing::Test {
   std::optional<platform::Path> dosbox_;
   TempDir dir_;
   platform::Path data_ = dir_ / "data";
+  // No window, no sound device; dosbox keeps its own files in $HOME.
+  ScopedEnv home_{"HOME", dir_.path().native()};
+  ScopedEnv video_{"SDL_VIDEODRIVER", platform::os_from_utf8("dummy")};
+  ScopedEnv audio_{"SDL_AUDIODRIVER", platform::os_from_utf8("dummy")};
 };
 
 hall::HallOptions options(bool offer_update) {
@@ -80,7 +97,7 @@ long count(const std::vector<std::string>& events, std::string_view event) {
 
 TEST_F(PlayChain, SavedKeyLogsInAndQLeaves) {
   RunningHall hall(options(false), store_with("Tester", "letmein"));
-  EXPECT_EQ(play(hall, "Q"), 0);
+  EXPECT_EQ(play(hall, "Q"), StatusMessage::ok("Game closed. Farewell - may your road be safe."));
   const auto events = hall.events();
   EXPECT_EQ(count(events, "login Tester"), 1);
   EXPECT_EQ(count(events, "leave Tester"), 1);
@@ -95,7 +112,7 @@ TEST_F(PlayChain, RestartRunsTheHallProgramAgain) {
   RunningHall hall(options(true), store_with("Tester", "letmein"));
   // Y accepts the update offer; the restarted ZOR.COM reads the keys from the start, and the Hall
   // menu ignores the Y before the Q.
-  EXPECT_EQ(play(hall, "YQ"), 0);
+  EXPECT_EQ(play(hall, "YQ"), StatusMessage::ok("Game closed. Farewell - may your road be safe."));
   const auto events = hall.events();
   EXPECT_EQ(count(events, "restart Tester"), 1);
   EXPECT_EQ(count(events, "login Tester"), 2) << "ZORRUN.BAT starts ZOR.COM again after exit code 6";

@@ -59,7 +59,7 @@ class GameFiles {
   void add_first_copy(const platform::Path& data_dir) const;
 
   TempDir dir{"launcher"};
-  Runtime runtime;
+  mutable Runtime runtime;  // the operations may look for DOSBox again
   platform::Path first_copy;   // GAME.EXE variant 0, no DISK.1 of its own
   platform::Path second_copy;  // another GAME.EXE and a DISK.1 of several blocks
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "game/emulator.hpp"
+#include "main/build_constants.hpp"
 #include "game/game_copy.hpp"
 #include "game_fixture.hpp"
 
@@ -161,8 +162,33 @@ TEST_F(RunEmulator, TheLogHoldsOnlyTheLastRun) {
   EXPECT_NE(log().find("ZORSETUP"), std::string::npos) << log();
 }
 
-TEST_F(RunEmulator, AMissingEmulatorCannotStart) {
+TEST_F(RunEmulator, AnEmulatorGoneSinceStartUpIsLookedForAgain) {
+  ScopedEnv no_dosbox("ZOR_DOSBOX", std::nullopt);
+  ScopedEnv empty_path("PATH", (temp / "empty bin").native());
   runtime->emulator = temp / "gone" / "dosbox";
+  const auto status = run();
+  EXPECT_EQ(status, StatusMessage::error(runtime->emulator_missing));
+  EXPECT_TRUE(status.text.starts_with(PLATFORM_NAME == "windows" ? "DOSBox is missing (" : "DOSBox isn't installed: "))
+      << status.text;
+  EXPECT_FALSE(held.has_value());
+  EXPECT_FALSE(fs::exists(data_dir / "zor.conf")) << "nothing is written without a DOSBox";
+
+  // One installed since: found and started. Windows has no such place.
+  if (PLATFORM_NAME == "windows") return;
+  const platform::Path bin = temp / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(test::sibling_program("zor_fake_dosbox"), bin / "dosbox-staging");
+  ScopedEnv path("PATH", bin.native());
+  ScopedEnv version("ZOR_FAKE_DOSBOX_VERSION", platform::os_from_utf8("dosbox-staging, version 0.83.0"));
+  EXPECT_EQ(run(), StatusMessage::ok(std::string(PLAYING)));
+  EXPECT_EQ(runtime->emulator, bin / "dosbox-staging");
+  EXPECT_EQ(runtime->dialect, DosboxDialect{});
+  EXPECT_EQ(wait_for_end(), StatusMessage::ok(std::string(FAREWELL)));
+}
+
+TEST_F(RunEmulator, AProgramThatCannotStartIsReported) {
+  runtime->emulator = temp / "not a program";
+  test::write(runtime->emulator, "plain text");
   const auto status = run();
   EXPECT_TRUE(status.is_error);
   EXPECT_TRUE(status.text.starts_with("Couldn't start DOSBox: ")) << status.text;

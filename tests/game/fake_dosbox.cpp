@@ -3,6 +3,7 @@
 // by ZOR_FAKE_DOSBOX_EXIT (0 when unset). With ZOR_FAKE_DOSBOX_HOLD set it first waits until that
 // file exists; with ZOR_FAKE_DOSBOX_DONE set it writes that file just before it ends.
 // A problem is written to standard error and ends the program with exit code 90.
+// Asked "--version", it prints ZOR_FAKE_DOSBOX_VERSION, or hangs when that is "hang".
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -61,7 +62,14 @@ std::string check(const std::vector<platform::OsString>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string problem = check(platform::command_line_args(argc, argv));
+  const auto args = platform::command_line_args(argc, argv);
+  if (args.size() == 1 && args[0] == platform::os_from_utf8("--version")) {
+    const std::string version = platform::display_os(platform::get_env("ZOR_FAKE_DOSBOX_VERSION").value_or(platform::OsString()));
+    if (version == "hang") std::this_thread::sleep_for(std::chrono::minutes(2));
+    std::printf("%s\n", version.c_str());
+    return 0;
+  }
+  const std::string problem = check(args);
   if (!problem.empty()) {
     std::fprintf(stderr, "fake-dosbox: %s\n", problem.c_str());
     return 90;

@@ -10,6 +10,7 @@ GameFixture::GameFixture(std::string_view data_name) : temp("game"), data_dir(te
   const platform::Path files = temp / "payload files";
   for (auto name : DOS_PROGRAMS) write(files / platform::path_from_utf8(name), launcher_copy(name));
   runtime = RuntimePaths{sibling_program("zor_fake_dosbox"), files};
+  runtime->dialect = DosboxDialect{};  // the stand-in speaks as Staging does
 }
 
 platform::Path GameFixture::game_folder() const { return game_dir(data_dir); }

@@ -134,20 +134,36 @@ TEST_F(PayloadTest, EnvironmentReplacesPathsOnlyAfterAGoodUnpack) {
   EXPECT_FALSE(failed);
 }
 
-TEST_F(PayloadTest, MissingEmulatorIsReported) {
-  {
-    test::ScopedEnv dosbox("ZOR_DOSBOX", (dir / "no-such-dosbox").native());
-    auto runtime = resolve_runtime_paths(dir.path(), as_payload(zip, "eeeeeeeeeeee"));
-    ASSERT_FALSE(runtime);
-    EXPECT_EQ(runtime.error(), "DOSBox is missing (" + platform::display(dir / "no-such-dosbox") +
-                                   "). Please download ZOR Ascendra again.");
-  }
-  // The unpacked program deleted while the marker stays: reported at every start.
-  fs::remove(dir / ("app/eeeeeeeeeeee/dosbox/" + dosbox_name()));
-  for (int start = 0; start < 2; ++start) {
-    auto runtime = resolve_runtime_paths(dir.path(), as_payload(zip, "eeeeeeeeeeee"));
-    ASSERT_FALSE(runtime);
-    EXPECT_TRUE(runtime.error().starts_with("DOSBox is missing (")) << runtime.error();
+TEST_F(PayloadTest, AZorDosboxThatNamesNothingIsReportedWhenPlaying) {
+  test::ScopedEnv dosbox("ZOR_DOSBOX", (dir / "no-such-dosbox").native());
+  auto runtime = resolve_runtime_paths(dir.path(), as_payload(zip, "eeeeeeeeeeee"));
+  ASSERT_TRUE(runtime) << runtime.error();
+  EXPECT_TRUE(runtime->emulator.empty());
+  EXPECT_EQ(runtime->emulator_missing,
+            "DOSBox is missing (" + platform::display(dir / "no-such-dosbox") + "). Please download ZOR Ascendra again.");
+  EXPECT_EQ(runtime->files, dir / "app/eeeeeeeeeeee/files") << "the DOS programs are there all the same";
+}
+
+// A file the launcher takes from the unpacked payload, deleted while the marker stays: no new
+// download of the same build would bring it back, so the next start unpacks again.
+TEST_F(PayloadTest, AFileGoneFromTheUnpackedPayloadIsUnpackedAgain) {
+  const std::string emulator = "dosbox/" + dosbox_name();
+  const std::string_view keys[] = {"files/ZOR.COM", "files/ZORSETUP.COM", "files/HALL.DAX", emulator};
+  PayloadArchive payload = as_payload(zip, "ffffffffffff");
+  payload.key_files = keys;
+  test::TempDir clean_dir("clean");
+  ASSERT_TRUE(ensure_unpacked(clean_dir.path(), payload));
+  const auto clean = test::snapshot(clean_dir / "app");
+
+  for (std::string_view gone : keys) {
+    ASSERT_TRUE(ensure_unpacked(dir.path(), payload));
+    test::write(dir / "app/ffffffffffff/files/MINE.TXT", "left by the player");
+    fs::remove(dir / "app/ffffffffffff" / platform::path_from_utf8(gone));
+    auto runtime = resolve_runtime_paths(dir.path(), payload);
+    ASSERT_TRUE(runtime) << runtime.error();
+    EXPECT_EQ(runtime->emulator, dir / "app/ffffffffffff" / platform::path_from_utf8(emulator)) << gone;
+    EXPECT_EQ(test::snapshot(dir / "app"), clean) << gone << " is back, byte for byte, in a clean unpack";
+    EXPECT_FALSE(fs::exists(dir / "app/ffffffffffff.tmp"));
   }
 }
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -87,6 +88,15 @@ Result<Process> Process::start(const Path& program, const std::vector<OsString>&
 
 // The child keeps running; nothing of it is held but its id, which is simply forgotten.
 void Process::let_go() { handle_ = -1; }
+
+void Process::stop() {
+  if (reaped_ || handle_ < 0) return;
+  const auto pid = static_cast<pid_t>(handle_);
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, &wait_status_, 0) < 0 && errno == EINTR) {
+  }
+  reaped_ = true;
+}
 
 Result<bool> Process::has_ended() {
   if (reaped_) return true;

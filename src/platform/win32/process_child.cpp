@@ -130,6 +130,12 @@ void Process::let_go() {
   close_handle(std::exchange(handle_, -1));
 }
 
+void Process::stop() {
+  if (handle_ == -1) return;
+  ::TerminateProcess(as_handle(handle_), 1);
+  ::WaitForSingleObject(as_handle(handle_), 5000);
+}
+
 Result<bool> Process::has_ended() {
   switch (::WaitForSingleObject(as_handle(handle_), 0)) {
     case WAIT_OBJECT_0:

@@ -1,0 +1,120 @@
+// Where the launcher finds DOSBox: ZOR_DOSBOX, the payload's own, then one the player installed,
+// looked up in a PATH of small stand-in programs that note when they are started.
+#include <gtest/gtest.h>
+
+#include "main/build_constants.hpp"
+#include "main/payload.hpp"
+#include "support/temp_dir.hpp"
+
+namespace zor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScopedEnv;
+
+constexpr std::string_view FLATPAK_APP = "io.github.dosbox-staging";
+
+class EmulatorLookup : public ::testing::Test {
+ protected:
+  // A stand-in that writes its name to started.txt when run, so a lookup that starts anything shows.
+  void install(std::string_view name, bool executable = true) {
+    const platform::Path program = bin / std::string(name);
+    test::write(program, "#!/bin/sh\necho \"$0\" >> '" + (temp / "started.txt").string() + "'\n");
+    fs::permissions(program, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+  }
+  RuntimePaths look(const platform::Path& data_dir) {
+    RuntimePaths paths;
+    paths.unpacked = temp / "app" / "payload";
+    find_emulator(paths, data_dir);
+    return paths;
+  }
+
+  test::TempDir temp{"lookup"};
+  platform::Path bin = temp / "bin";
+  platform::Path home = temp / "home";
+  ScopedEnv path{"PATH", bin.native()};
+  ScopedEnv home_env{"HOME", home.native()};
+  ScopedEnv no_xdg{"XDG_DATA_HOME", std::nullopt};
+  ScopedEnv no_override{"ZOR_DOSBOX", std::nullopt};
+};
+
+TEST_F(EmulatorLookup, FollowsTheOrderOfPlacesAndStartsNothing) {
+  if (PLATFORM_NAME == "windows") GTEST_SKIP() << "Windows players get DOSBox with the launcher";
+  struct Case {
+    std::string_view name;
+    std::vector<std::string_view> programs;
+    bool flatpak_app;
+    bool data_in_home;
+    std::string_view found;  // empty: none
+    std::vector<std::string> lead;
+  };
+  const std::string app(FLATPAK_APP);
+  const std::string share = "--filesystem=" + (temp / "elsewhere" / "data").string();
+  const Case cases[] = {
+      {"Staging on PATH first", {"dosbox-staging", "dosbox", "flatpak"}, true, true, "dosbox-staging", {}},
+      {"then the Staging Flatpak", {"dosbox", "flatpak"}, true, true, "flatpak", {"run", app}},
+      {"sharing a data folder outside home", {"dosbox", "flatpak"}, true, false, "flatpak", {"run", share, app}},
+      {"Flatpak without the app", {"dosbox", "flatpak"}, false, true, "dosbox", {}},
+      {"the app without Flatpak", {"dosbox"}, true, true, "dosbox", {}},
+      {"classic dosbox last", {"dosbox"}, false, true, "dosbox", {}},
+      {"nothing installed", {}, true, true, "", {}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(bin);
+    fs::remove_all(home);
+    fs::create_directories(bin);
+    for (auto p : c.programs) install(p);
+    if (c.flatpak_app) fs::create_directories(home / ".local/share/flatpak/app" / std::string(FLATPAK_APP));
+    const platform::Path data = c.data_in_home ? home / "data" : temp / "elsewhere" / "data";
+    const RuntimePaths found = look(data);
+    if (c.found.empty()) {
+      EXPECT_TRUE(found.emulator.empty()) << c.name;
+      EXPECT_EQ(found.emulator_missing,
+                "DOSBox isn't installed: install the dosbox-staging or dosbox package, or set ZOR_DOSBOX.");
+      continue;
+    }
+    EXPECT_EQ(found.emulator, bin / std::string(c.found)) << c.name;
+    EXPECT_EQ(found.emulator_lead, c.lead) << c.name;
+    EXPECT_FALSE(found.dialect.has_value()) << c.name << ": asked when first needed, not at start-up";
+  }
+  // A file that cannot be run is passed over.
+  fs::remove_all(bin);
+  fs::create_directories(bin);
+  install("dosbox-staging", false);
+  install("dosbox");
+  EXPECT_EQ(look(home / "data").emulator, bin / "dosbox");
+  EXPECT_FALSE(fs::exists(temp / "started.txt")) << test::read(temp / "started.txt");
+}
+
+TEST_F(EmulatorLookup, ZorDosboxAndThePayloadsOwnComeFirst) {
+  fs::create_directories(bin);
+  if (PLATFORM_NAME != "windows") install("dosbox-staging");
+  const platform::Path carried = temp / "app" / "payload" / "dosbox" / ("dosbox" + std::string(EXE_SUFFIX));
+  test::write(carried, "");
+  RuntimePaths found = look(home / "data");
+  EXPECT_EQ(found.emulator, carried);
+  EXPECT_EQ(found.dialect, DosboxDialect{}) << "the payload carries the current Staging";
+
+  const platform::Path own = temp / "own dosbox";
+  test::write(own, "");
+  ScopedEnv named("ZOR_DOSBOX", own.native());
+  found = look(home / "data");
+  EXPECT_EQ(found.emulator, own);
+  EXPECT_FALSE(found.dialect.has_value());
+  EXPECT_TRUE(found.emulator_lead.empty());
+
+  // Without the payload's: Windows has nowhere else to look.
+  ScopedEnv unnamed("ZOR_DOSBOX", std::nullopt);
+  fs::remove(carried);
+  found = look(home / "data");
+  if (PLATFORM_NAME == "windows") {
+    EXPECT_TRUE(found.emulator.empty());
+    EXPECT_EQ(found.emulator_missing,
+              "DOSBox is missing (" + platform::display(carried) + "). Please download ZOR Ascendra again.");
+  } else {
+    EXPECT_EQ(found.emulator, bin / "dosbox-staging");
+  }
+}
+
+}  // namespace
+}  // namespace zor
