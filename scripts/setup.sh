@@ -13,7 +13,7 @@ PACKAGES=(
   libzip-dev libmbedtls-dev nlohmann-json3-dev libfmt-dev googletest libgtest-dev libgmock-dev
   libcurl4-openssl-dev libssl-dev libpng-dev nasm libasio-dev dosbox
   libglfw3-dev libimgui-dev libx11-dev fonts-open-sans fonts-dejavu-core
-  xvfb xauth x11-utils x11-apps xdotool netpbm
+  xvfb xauth x11-utils x11-apps xdotool netpbm desktop-file-utils
   clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev
 )
 

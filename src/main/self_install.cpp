@@ -1,5 +1,7 @@
 #include "main/self_install.hpp"
 
+#include <algorithm>
+
 #include "main/build_constants.hpp"
 #include "main/data_folder.hpp"
 #include "main/shortcut_texts.hpp"
@@ -50,19 +52,33 @@ std::vector<platform::Path> shortcut_list() {
   return list;
 }
 
+std::vector<IconFile> icon_file_list() {
+#ifdef _WIN32
+  return {};
+#else
+  if (auto data_home = platform::known_folder(platform::KnownFolder::RoamingAppData))
+    return icon_files(*data_home);
+  return {};
+#endif
+}
+
 std::optional<std::string> self_install(const platform::Path& running_program,
                                         const platform::Path& data_dir) {
-  return self_install(running_program, data_dir, shortcut_list());
+  return self_install(running_program, data_dir, shortcut_list(), icon_file_list());
 }
 
 std::optional<std::string> self_install(const platform::Path& running_program,
                                         const platform::Path& data_dir,
-                                        const std::vector<platform::Path>& shortcuts) {
+                                        const std::vector<platform::Path>& shortcuts,
+                                        const std::vector<IconFile>& icons) {
   const platform::Path installed = installed_program_path(data_dir);
   if (same_program(running_program, installed)) {
-    for (const auto& shortcut : shortcuts)
-      if (is_missing(shortcut)) return make_shortcuts(shortcuts, installed, data_dir);
-    return std::nullopt;
+    // A missing icon counts too: entries written before they named one get it this way.
+    const bool complete =
+        std::ranges::none_of(shortcuts, is_missing) &&
+        std::ranges::none_of(icons, is_missing, &IconFile::path);
+    if (complete) return std::nullopt;
+    return make_shortcuts(shortcuts, icons, installed, data_dir);
   }
   std::error_code ec;
   // An empty data folder is the current directory, which exists.
@@ -73,10 +89,11 @@ std::optional<std::string> self_install(const platform::Path& running_program,
   // A copy that fails, say because the installed program is running or the disk is full,
   // leaves the old one whole.
   (void)platform::copy_file_replacing(running_program, installed);
-  return make_shortcuts(shortcuts, installed, data_dir);
+  return make_shortcuts(shortcuts, icons, installed, data_dir);
 }
 
 std::optional<std::string> make_shortcuts(const std::vector<platform::Path>& shortcuts,
+                                          const std::vector<IconFile>& icons,
                                           const platform::Path& installed_program,
                                           const platform::Path& data_dir) {
   // A shortcut is opened from anywhere, so it names both places absolutely even when the data
@@ -85,6 +102,7 @@ std::optional<std::string> make_shortcuts(const std::vector<platform::Path>& sho
   const platform::Path target = fs::absolute(installed_program, ec);
   const platform::Path folder = fs::absolute(data_dir, ec);
 #ifdef _WIN32
+  (void)icons;
   auto powershell = platform::find_program("powershell");
   if (!powershell) return powershell.error();
   const std::vector<platform::OsString> args{
@@ -95,6 +113,8 @@ std::optional<std::string> make_shortcuts(const std::vector<platform::Path>& sho
   if (*code != 0) return "Couldn't make the shortcuts.";
   return std::nullopt;
 #else
+  // Icons first, so an entry that shows up has its icon already.
+  (void)write_icon_files(icons);
   const std::string entry = desktop_entry(target, folder);
   bool failed = false;
   for (const auto& shortcut : shortcuts) {
@@ -114,12 +134,15 @@ std::optional<std::string> make_shortcuts(const std::vector<platform::Path>& sho
 }
 
 void remove_everything(const platform::Path& data_dir) {
-  remove_everything(data_dir, shortcut_list());
+  remove_everything(data_dir, shortcut_list(), icon_file_list());
 }
 
-void remove_everything(const platform::Path& data_dir, const std::vector<platform::Path>& shortcuts) {
+void remove_everything(const platform::Path& data_dir, const std::vector<platform::Path>& shortcuts,
+                       const std::vector<IconFile>& icons) {
   std::error_code ec;
   for (const auto& shortcut : shortcuts) fs::remove(shortcut, ec);
+  // The theme's folders are shared with other programs' icons: only the files go.
+  for (const auto& icon : icons) fs::remove(icon.path, ec);
   // The deletion waits three seconds for the launcher to exit and free its files.
 #ifdef _WIN32
   if (auto cmd = platform::find_program("cmd"))

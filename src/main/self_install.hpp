@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "main/icon_files.hpp"
 #include "platform/platform.hpp"
 
 namespace zor {
@@ -12,26 +13,34 @@ namespace zor {
 // Where the shortcuts go: the Desktop, then the Start menu (Windows: Programs folder of the
 // roaming profile; Linux: $XDG_DATA_HOME/applications). Folders the system cannot name are left out.
 std::vector<platform::Path> shortcut_list();
+// The window icon's files that the Linux entries name, in the icon theme of $XDG_DATA_HOME.
+// None on Windows, and none when the system names no data home.
+std::vector<IconFile> icon_file_list();
 
 // Copies the running program over the installed one when they differ, and writes the shortcuts
-// when the program was copied or one is missing. A message for the start-up status, or nothing.
+// and icons when the program was copied or one of them is missing. A message for the start-up
+// status, or nothing.
 std::optional<std::string> self_install(const platform::Path& running_program,
                                         const platform::Path& data_dir);
-// The same with the shortcuts named by the caller.
+// The same with the shortcuts and icons named by the caller.
 std::optional<std::string> self_install(const platform::Path& running_program,
                                         const platform::Path& data_dir,
-                                        const std::vector<platform::Path>& shortcuts);
+                                        const std::vector<platform::Path>& shortcuts,
+                                        const std::vector<IconFile>& icons = {});
 
-// Writes every shortcut of the list, pointing at the installed program with the data folder as
-// working folder. Blocks until done. A message, or nothing.
+// Writes the icons, then every shortcut of the list, pointing at the installed program with the
+// data folder as working folder. Blocks until done. A message, or nothing: an icon that cannot
+// be written leaves the entries working, so it goes unreported.
 std::optional<std::string> make_shortcuts(const std::vector<platform::Path>& shortcuts,
+                                          const std::vector<IconFile>& icons,
                                           const platform::Path& installed_program,
                                           const platform::Path& data_dir);
 
-// Deletes the shortcuts and starts the delayed deletion of the whole data folder. Never fails
-// visibly; the caller closes the window right after.
+// Deletes the shortcuts and icons and starts the delayed deletion of the whole data folder.
+// Never fails visibly; the caller closes the window right after.
 void remove_everything(const platform::Path& data_dir);
-void remove_everything(const platform::Path& data_dir, const std::vector<platform::Path>& shortcuts);
+void remove_everything(const platform::Path& data_dir, const std::vector<platform::Path>& shortcuts,
+                       const std::vector<IconFile>& icons = {});
 
 // Opens a folder in the file manager, or a file in the program the system associates with it.
 void show_in_explorer(const platform::Path& path);

@@ -82,12 +82,14 @@ std::string desktop_entry(const platform::Path& installed_program, const platfor
       "[Desktop Entry]\n"
       "Type=Application\n"
       "Name={}\n"
-      "Exec={}\n"
+      "Exec={} %f\n"
       "Path={}\n"
+      "Icon={}\n"
+      "StartupWMClass={}\n"
       "Terminal=false\n"
       "Categories=Game;\n",
       APP_NAME, desktop_exec_argument(platform::display(installed_program)),
-      desktop_string(platform::display(data_dir)));
+      desktop_string(platform::display(data_dir)), APP_ID, APP_ID);
 }
 
 }  // namespace zor

@@ -23,7 +23,9 @@ std::string shortcut_script(const std::vector<platform::Path>& shortcuts,
                             const platform::Path& data_dir);
 
 // A desktop entry starting the installed program in the data folder. Exec holds the program as
-// one quoted argument and Path the folder, both escaped for the entry's own parser.
+// one quoted argument and Path the folder, both escaped for the entry's own parser; "%f" hands
+// over a game copy dropped on the entry. Icon names the window icon in the icon theme and
+// StartupWMClass the window's X11 class (APP_ID both), so the running window joins its entry.
 std::string desktop_entry(const platform::Path& installed_program, const platform::Path& data_dir);
 
 }  // namespace zor

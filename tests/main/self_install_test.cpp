@@ -4,11 +4,17 @@
 #include <regex>
 #include <thread>
 
+#include "look/icon.hpp"
 #include "main/build_constants.hpp"
 #include "main/data_folder.hpp"
+#include "main/icon_files.hpp"
 #include "main/self_install.hpp"
 #include "main/shortcut_texts.hpp"
 #include "support/temp_dir.hpp"
+
+#ifndef _WIN32
+#include <png.h>
+#endif
 
 namespace zor {
 namespace {
@@ -32,8 +38,38 @@ bool gone_within(const platform::Path& path, std::chrono::seconds limit) {
   return true;
 }
 
-// A downloaded launcher (a real program file), a data folder and two shortcut places, all in
-// a fresh temporary folder.
+#ifndef _WIN32
+// What a PNG file holds as RGBA rows, or nothing when it is no PNG `size` pixels a side.
+std::vector<unsigned char> png_pixels(const std::string& file, int size) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
+  if (image.width != static_cast<png_uint_32>(size) || image.height != static_cast<png_uint_32>(size)) {
+    png_image_free(&image);
+    return {};
+  }
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  return pixels;
+}
+
+// The window icon at `size` pixels a side, each pixel the nearest of the original.
+std::vector<unsigned char> icon_scaled_to(int size) {
+  const auto icon = window_icon_rgba();
+  std::vector<unsigned char> out;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const std::size_t row = static_cast<std::size_t>(y * ICON_SIZE / size);
+      const std::size_t at = (row * ICON_SIZE + x * ICON_SIZE / size) * 4;
+      out.insert(out.end(), icon.begin() + at, icon.begin() + at + 4);
+    }
+  return out;
+}
+#endif
+
+// A downloaded launcher (a real program file), a data folder, two shortcut places and, on
+// Linux, the icon theme of a data home, all in a fresh temporary folder.
 struct SelfInstallTest : ::testing::Test {
   test::TempDir dir{"install"};
   platform::Path download = dir / ("Downloads/zor-ascendra" + std::string(EXE_SUFFIX));
@@ -41,16 +77,20 @@ struct SelfInstallTest : ::testing::Test {
   platform::Path installed = installed_program_path(data);
   std::vector<platform::Path> shortcuts{dir / "Desktop" / shortcut_file_name(),
                                         dir / "share/applications" / shortcut_file_name()};
+  std::vector<IconFile> icons;
 
   void SetUp() override {
     fs::create_directories(download.parent_path());
     fs::create_directories(dir / "Desktop");
     fs::copy_file(test::sibling_program("zor_argdump"), download);
+#ifndef _WIN32
+    icons = icon_files(dir / "share");
+#endif
   }
 };
 
 TEST_F(SelfInstallTest, FirstRunCopiesTheProgramAndWritesTheShortcuts) {
-  EXPECT_EQ(self_install(download, data, shortcuts), std::nullopt);
+  EXPECT_EQ(self_install(download, data, shortcuts, icons), std::nullopt);
   EXPECT_TRUE(test::read(installed) == test::read(download));
 #ifndef _WIN32
   EXPECT_NE(fs::status(installed).permissions() & fs::perms::owner_exec, fs::perms::none);
@@ -58,6 +98,12 @@ TEST_F(SelfInstallTest, FirstRunCopiesTheProgramAndWritesTheShortcuts) {
   for (const auto& shortcut : shortcuts) {
     EXPECT_EQ(test::read(shortcut), entry);
     EXPECT_NE(fs::status(shortcut).permissions() & fs::perms::owner_exec, fs::perms::none);
+  }
+  // Each icon is the window icon at its size, under the name the entries give.
+  ASSERT_FALSE(icons.empty());
+  for (const auto& icon : icons) {
+    EXPECT_TRUE(entry.contains("\nIcon=" + icon.path.stem().string() + "\n")) << icon.path;
+    EXPECT_TRUE(png_pixels(test::read(icon.path), icon.size) == icon_scaled_to(icon.size)) << icon.path;
   }
 #endif
 }
@@ -90,19 +136,32 @@ TEST_F(SelfInstallTest, DataFolderThatCannotBeMadeStopsEverything) {
 }
 
 #ifndef _WIN32
-TEST_F(SelfInstallTest, InstalledCopyRewritesShortcutsOnlyWhenOneIsMissing) {
-  ASSERT_EQ(self_install(download, data, shortcuts), std::nullopt);
-  for (const auto& shortcut : shortcuts) test::write(shortcut, "edited by the player");
+TEST_F(SelfInstallTest, InstalledCopyRewritesShortcutsAndIconsOnlyWhenOneIsMissing) {
+  ASSERT_EQ(self_install(download, data, shortcuts, icons), std::nullopt);
+  // A missing icon brings back the entries too: those of an older launcher named none.
+  for (const platform::Path& lost : {shortcuts[0], icons.front().path, icons.back().path}) {
+    for (const auto& shortcut : shortcuts) test::write(shortcut, "edited by the player");
+    EXPECT_EQ(self_install(installed, data, shortcuts, icons), std::nullopt);
+    for (const auto& shortcut : shortcuts) EXPECT_EQ(test::read(shortcut), "edited by the player");
 
-  EXPECT_EQ(self_install(installed, data, shortcuts), std::nullopt);
-  for (const auto& shortcut : shortcuts) EXPECT_EQ(test::read(shortcut), "edited by the player");
-
-  fs::remove(shortcuts[0]);
-  EXPECT_EQ(self_install(installed, data, shortcuts), std::nullopt);
-  for (const auto& shortcut : shortcuts) EXPECT_NE(test::read(shortcut), "edited by the player");
+    fs::remove(lost);
+    EXPECT_EQ(self_install(installed, data, shortcuts, icons), std::nullopt);
+    for (const auto& shortcut : shortcuts)
+      EXPECT_NE(test::read(shortcut), "edited by the player") << lost;
+    for (const auto& icon : icons) EXPECT_TRUE(present(icon.path)) << lost;
+  }
 
   // With no shortcut places nothing is looked up or written.
   EXPECT_EQ(self_install(installed, data, {}), std::nullopt);
+}
+
+TEST_F(SelfInstallTest, IconThatCannotBeWrittenLeavesTheEntriesWorking) {
+  test::write(dir / "share/icons", "not a folder");
+  EXPECT_EQ(self_install(download, data, shortcuts, icons), std::nullopt);
+  for (const auto& shortcut : shortcuts) EXPECT_TRUE(present(shortcut));
+  const auto written = write_icon_files(icons);
+  ASSERT_FALSE(written.has_value());
+  EXPECT_TRUE(std::regex_match(written.error(), SYSTEM_ERROR_TEXT)) << written.error();
 }
 
 TEST_F(SelfInstallTest, ShortcutThatCannotBeWrittenIsReportedAndTheOthersAreWritten) {
@@ -121,6 +180,25 @@ TEST(ShortcutList, DesktopWhenItExistsThenTheApplicationsMenu) {
   fs::create_directory(home / "Desktop");
   EXPECT_EQ(shortcut_list(),
             (std::vector<platform::Path>{home / "Desktop/Grimholt Ascendra.desktop", menu_entry}));
+}
+
+// Every size of the program file's icon group, in the theme every desktop falls back to.
+TEST(ShortcutList, IconsInTheDataHomesIconTheme) {
+  test::TempDir home{"home"};
+  test::ScopedEnv home_env("HOME", home.path().native());
+  for (const auto& [data_home, folder] :
+       {std::pair{std::optional<platform::OsString>((home / "data home").native()), home / "data home"},
+        {std::nullopt, home / ".local/share"}}) {
+    test::ScopedEnv data_home_env("XDG_DATA_HOME", data_home);
+    std::vector<std::pair<int, platform::Path>> listed;
+    for (const auto& icon : icon_file_list()) listed.emplace_back(icon.size, icon.path);
+    std::vector<std::pair<int, platform::Path>> expected;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+      const std::string square = std::to_string(size) + "x" + std::to_string(size);
+      expected.emplace_back(size, folder / "icons/hicolor" / square / "apps/zor-ascendra.png");
+    }
+    EXPECT_EQ(listed, expected);
+  }
 }
 
 TEST(ShowInExplorer, OpensTheAbsolutePathWithTheSystemOpener) {
@@ -161,10 +239,16 @@ TEST(RemoveEverything, DeletesTheShortcutsAndLaterExactlyTheDataFolder) {
   const std::vector<platform::Path> shortcuts{dir / "one.lnk", dir / "two.lnk", dir / "absent.lnk"};
   test::write(shortcuts[0], "x");
   test::write(shortcuts[1], "x");
+  // Icons beside another program's in a shared theme folder.
+  const std::vector<IconFile> icons{{16, dir / "icons/16/zor.png"}, {32, dir / "icons/32/zor.png"}};
+  for (const auto& icon : icons) test::write(icon.path, "png");
+  test::write(dir / "icons/16/other.png", "keep");
 
-  remove_everything(data, shortcuts);
+  remove_everything(data, shortcuts, icons);
   EXPECT_FALSE(present(shortcuts[0]));
   EXPECT_FALSE(present(shortcuts[1]));
+  for (const auto& icon : icons) EXPECT_FALSE(present(icon.path));
+  EXPECT_EQ(test::read(dir / "icons/16/other.png"), "keep");
   EXPECT_TRUE(gone_within(data, std::chrono::seconds(20)));
   EXPECT_EQ(test::read(victim / "keep"), "keep");
   EXPECT_FALSE(present(dir / "pwned"));

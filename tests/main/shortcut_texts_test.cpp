@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "main/shortcut_texts.hpp"
+#include "platform/helper_programs.hpp"
+#include "support/temp_dir.hpp"
 
 namespace zor {
 namespace {
@@ -53,17 +55,22 @@ std::string read_entry_string(std::string_view value) {
   return out;
 }
 
-// Reads an Exec value that must be exactly one double-quoted argument.
-std::string read_exec_argument(std::string_view value) {
+// Reads an Exec value that must be one double-quoted argument followed by the field code
+// " %f" alone, and gives back that argument.
+std::string read_exec_program(std::string_view value) {
   const std::string line = read_entry_string(value);
-  EXPECT_TRUE(line.size() >= 2 && line.front() == '"' && line.back() == '"') << line;
+  if (line.size() < 5 || !line.starts_with('"') || !line.ends_with("\" %f")) {
+    ADD_FAILURE() << "not one quoted program and %f: " << line;
+    return {};
+  }
+  const std::string_view quoted = std::string_view(line).substr(1, line.size() - 5);
   std::string arg;
-  for (std::size_t i = 1; i + 1 < line.size(); ++i) {
-    char c = line[i];
+  for (std::size_t i = 0; i < quoted.size(); ++i) {
+    char c = quoted[i];
     if (c == '"' || c == '`' || c == '$') ADD_FAILURE() << "unescaped " << c << " in " << line;
-    if (c == '\\') c = line[++i];
+    if (c == '\\') c = quoted[++i];
     if (c == '%') {
-      EXPECT_EQ(line[i + 1], '%') << "field code in " << line;
+      EXPECT_EQ(quoted[i + 1], '%') << "field code in " << line;
       ++i;
     }
     arg += c;
@@ -151,14 +158,36 @@ TEST(ShortcutTexts, DesktopEntryQuotesProgramAndFolderForItsReader) {
     const std::string entry = desktop_entry(program, folder);
     EXPECT_TRUE(entry.starts_with("[Desktop Entry]\nType=Application\nName=Grimholt Ascendra\n"))
         << entry;
-    EXPECT_EQ(read_exec_argument(entry_value(entry, "Exec")), platform::display(program)) << entry;
+    EXPECT_EQ(read_exec_program(entry_value(entry, "Exec")), platform::display(program)) << entry;
     EXPECT_EQ(read_entry_string(entry_value(entry, "Path")), platform::display(folder)) << entry;
-    // Seven lines: an escaped line break must not start a line of its own.
-    EXPECT_EQ(std::count(entry.begin(), entry.end(), '\n'), 7) << entry;
+    // Nine lines: an escaped line break must not start a line of its own.
+    EXPECT_EQ(std::count(entry.begin(), entry.end(), '\n'), 9) << entry;
   }
-  EXPECT_EQ(entry_value(desktop_entry(path_from_utf8("/a b/100%"), path_from_utf8("/a b")), "Exec"),
-            "\"/a b/100%%\"");
+  const std::string entry = desktop_entry(path_from_utf8("/a b/100%"), path_from_utf8("/a b"));
+  EXPECT_EQ(entry_value(entry, "Exec"), "\"/a b/100%%\" %f");
+  // The icon theme's name for the window icon, and the class the window is given.
+  EXPECT_EQ(entry_value(entry, "Icon"), "zor-ascendra");
+  EXPECT_EQ(entry_value(entry, "StartupWMClass"), "zor-ascendra");
 }
+
+#ifndef _WIN32
+// The desktop's own checker reads the entry as menus do, Exec quoting included.
+TEST(ShortcutTexts, DesktopEntryPassesTheDesktopFileValidator) {
+  const auto validator = platform::find_program("desktop-file-validate");
+  if (!validator) GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
+  test::TempDir dir{"entry"};
+  const auto file = dir / shortcut_file_name();
+  for (const char* name : TRICKY_NAMES) {
+    const auto folder = path_from_utf8(std::string("/home/p/") + name);
+    test::write(file, desktop_entry(folder / "ZOR Ascendra", folder));
+    const auto run = platform::run_and_capture(*validator, {file.native()});
+    ASSERT_TRUE(run) << run.error();
+    // It exits 0 for hints and warnings too; those are faults of the entry all the same.
+    EXPECT_EQ(run->exit_code, 0) << name << "\n" << run->output;
+    EXPECT_EQ(run->output, "") << name;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zor
