@@ -6,7 +6,7 @@
 
 #include "fuzz_support.hpp"
 #include "game/game_folder.hpp"
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 
 using namespace zor;
 

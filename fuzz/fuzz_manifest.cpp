@@ -4,7 +4,7 @@
 
 #include "fuzz_support.hpp"
 #include "update/manifest.hpp"
-#include "update/version.hpp"
+#include "core/version.hpp"
 
 using namespace zor;
 

@@ -2,7 +2,7 @@
 // to it: nothing appears, changes or goes anywhere but below the data folder's "app", and a
 // successful unpacking leaves the finished folder with its marker.
 #include "fuzz_support.hpp"
-#include "main/payload.hpp"
+#include "core/payload.hpp"
 
 using namespace zor;
 

@@ -1,7 +1,7 @@
 // Any bytes as settings.json: a record always comes out, and saving it then loading it again
 // gives the same record, in memory and through the file.
 #include "fuzz_support.hpp"
-#include "main/settings.hpp"
+#include "core/settings.hpp"
 
 using namespace zor;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "fuzz_support.hpp"
-#include "update/version.hpp"
+#include "core/version.hpp"
 
 using namespace zor;
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "game/dos_programs.hpp"
+#include "core/dos_programs.hpp"
 #include "game/game_copy.hpp"
 #include "game/game_folder.hpp"
 #include "game/import.hpp"

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "main/payload.hpp"
+#include "core/payload.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

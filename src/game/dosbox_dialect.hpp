@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "main/payload.hpp"
-#include "main/settings.hpp"
+#include "core/payload.hpp"
+#include "core/settings.hpp"
 
 namespace zor {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "game/game_context.hpp"
-#include "main/settings.hpp"
-#include "main/status.hpp"
+#include "core/settings.hpp"
+#include "core/status.hpp"
 #include "platform/process.hpp"
 
 namespace zor {

@@ -1,8 +1,8 @@
 #pragma once
 // What the game operations take from the application: they read and write nothing else, so
 // the window only wires its buttons to them.
-#include "main/payload.hpp"
-#include "main/settings.hpp"
+#include "core/payload.hpp"
+#include "core/settings.hpp"
 #include "platform/platform.hpp"
 
 namespace zor {

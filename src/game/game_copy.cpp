@@ -2,10 +2,6 @@
 
 namespace zor {
 
-platform::Path original_dir(const platform::Path& data_dir) { return data_dir / "original"; }
-
-platform::Path game_dir(const platform::Path& data_dir) { return data_dir / "game" / "ZOR"; }
-
 bool game_copy_present(const platform::Path& data_dir) {
   const auto folder = original_dir(data_dir);
   for (auto name : REQUIRED_FILES) {

@@ -2,6 +2,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/data_folder.hpp"
 #include "platform/platform.hpp"
 
 namespace zor {
@@ -17,9 +18,6 @@ inline constexpr std::array<std::string_view, 29> REQUIRED_FILES = {
 // Taken when present, never checked; supplied when missing.
 inline constexpr std::string_view DISK1_NAME = "DISK.1";
 inline constexpr std::string_view DISK1_DEFAULT = "1\r\n\x1A";
-
-platform::Path original_dir(const platform::Path& data_dir);  // data/original
-platform::Path game_dir(const platform::Path& data_dir);      // data/game/ZOR
 
 // True when "original" holds every required file as a file (links count as their target).
 bool game_copy_present(const platform::Path& data_dir);

@@ -6,13 +6,13 @@
 #include <optional>
 #include <vector>
 
-#include "game/digest.hpp"
-#include "game/dos_programs.hpp"
+#include "core/digest.hpp"
+#include "core/dos_programs.hpp"
 #include "game/file_set.hpp"
 #include "game/game_copy.hpp"
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 #include "platform/utf8.hpp"
-#include "update/version.hpp"
+#include "core/version.hpp"
 
 namespace zor {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/copy_readers.hpp"
-#include "game/digest.hpp"
+#include "core/digest.hpp"
 #include "game/game_folder.hpp"
 
 namespace zor {

@@ -4,7 +4,7 @@
 #include "game/digest_table.hpp"
 #include "game/file_set.hpp"
 #include "game/game_context.hpp"
-#include "main/status.hpp"
+#include "core/status.hpp"
 
 namespace zor {
 

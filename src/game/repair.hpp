@@ -1,7 +1,7 @@
 #pragma once
 // Putting the game folder's copy of the player's files back from the untouched "original".
 #include "game/game_context.hpp"
-#include "main/status.hpp"
+#include "core/status.hpp"
 
 namespace zor {
 

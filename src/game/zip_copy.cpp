@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "main/zip_handles.hpp"
+#include "core/zip_handles.hpp"
 #include "game/copy_readers.hpp"
 #include "platform/in_file.hpp"
 #include "platform/utf8.hpp"

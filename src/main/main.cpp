@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <fmt/format.h>
 
-#include "look/icon.hpp"
+#include "core/window_icon.hpp"
 #include "look/theme.hpp"
-#include "main/data_folder.hpp"
-#include "main/handover.hpp"
-#include "main/payload.hpp"
-#include "main/self_install.hpp"
-#include "main/startup.hpp"
+#include "core/data_folder.hpp"
+#include "app/handover.hpp"
+#include "core/payload.hpp"
+#include "app/self_install.hpp"
+#include "app/startup.hpp"
 #include "ui/glfw_window.hpp"
 #include "ui/system_desktop.hpp"
 #include "update/update_check.hpp"

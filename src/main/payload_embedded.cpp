@@ -1,4 +1,4 @@
-#include "main/payload.hpp"
+#include "core/payload.hpp"
 #include "main/payload_id.hpp"
 
 extern "C" const unsigned char zor_payload_begin[];

@@ -29,7 +29,7 @@ endif()
 add_custom_command(
   OUTPUT ${icon_group_file}
   COMMAND ${icon_pack_program} ${icon_group_file}
-  DEPENDS ${icon_pack_target} ${PROJECT_SOURCE_DIR}/src/look/assets/window_icon_pixels.inc
+  DEPENDS ${icon_pack_target} ${PROJECT_SOURCE_DIR}/src/core/assets/window_icon_pixels.inc
   COMMENT "Making the program file's icon group")
 
 set(ZOR_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")

@@ -6,10 +6,10 @@
 #include "game/emulator.hpp"
 #include "game/game_context.hpp"
 #include "look/hall_picture.hpp"
-#include "main/payload.hpp"
-#include "main/settings.hpp"
-#include "main/startup.hpp"
-#include "main/status.hpp"
+#include "core/payload.hpp"
+#include "core/settings.hpp"
+#include "app/startup.hpp"
+#include "core/status.hpp"
 #include "update/update_state.hpp"
 
 namespace zor::ui {

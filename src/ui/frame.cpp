@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "game/game_copy.hpp"
 #include "game/import.hpp"
 #include "ui/screen.hpp"
 
@@ -16,7 +17,8 @@ void on_frame(App& app, Window& window, Desktop& desktop) {
 
   // After the emulator watch, so an update waiting for the game to end goes in the very frame
   // the end is seen, and its message replaces the farewell.
-  if (auto installed = install_pending_hall_update(app.updates, app.data_dir, app.settings, app.emulator.has_value()))
+  if (auto installed = install_pending_hall_update(app.updates, app.data_dir, app.settings, app.emulator.has_value(),
+                                                       game_copy_present(app.data_dir)))
     set_status(app, std::move(*installed));
 
   if (auto end = take_self_update_outcome(app.updates)) {

@@ -6,7 +6,7 @@
 
 #include "look/theme.hpp"
 #include "look/title.hpp"
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 #include "ui/screen.hpp"
 #include "ui/widgets.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "game/game_copy.hpp"
 #include "game/repair.hpp"
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 #include "ui/screen.hpp"
 #include "ui/widgets.hpp"
 

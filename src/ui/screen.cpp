@@ -7,7 +7,7 @@
 #include "look/border.hpp"
 #include "look/theme.hpp"
 #include "look/title.hpp"
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 #include "ui/widgets.hpp"
 
 namespace zor::ui {

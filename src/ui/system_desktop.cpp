@@ -1,6 +1,6 @@
 #include "ui/system_desktop.hpp"
 
-#include "main/self_install.hpp"
+#include "app/self_install.hpp"
 #include "platform/dialogs.hpp"
 
 namespace zor::ui {

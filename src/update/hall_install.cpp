@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "game/digest.hpp"
-#include "game/game_copy.hpp"
+#include "core/digest.hpp"
+#include "core/data_folder.hpp"
 
 namespace zor {
 namespace {

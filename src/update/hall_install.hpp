@@ -1,7 +1,7 @@
 #pragma once
 // Puts a verified Hall-program release into the game folder (interface thread, no game running).
-#include "main/settings.hpp"
-#include "main/status.hpp"
+#include "core/settings.hpp"
+#include "core/status.hpp"
 #include "update/update_check.hpp"
 
 namespace zor {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <mutex>
 
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 
 namespace zor {
 namespace {

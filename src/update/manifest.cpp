@@ -6,7 +6,7 @@
 
 #include "platform/utf8.hpp"
 #include "update/signature.hpp"
-#include "update/version.hpp"
+#include "core/version.hpp"
 
 namespace zor {
 namespace {

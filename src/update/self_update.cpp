@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "main/build_constants.hpp"
-#include "main/data_folder.hpp"
+#include "core/build_constants.hpp"
+#include "core/data_folder.hpp"
 #include "update/sha256.hpp"
 
 namespace zor {

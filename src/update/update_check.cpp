@@ -4,9 +4,9 @@
 
 #include <thread>
 
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 #include "update/sha256.hpp"
-#include "update/version.hpp"
+#include "core/version.hpp"
 
 namespace zor {
 namespace {

@@ -4,7 +4,6 @@
 
 #include <thread>
 
-#include "game/game_copy.hpp"
 #include "update/hall_install.hpp"
 #include "update/update_log.hpp"
 
@@ -22,8 +21,8 @@ bool take_update_report(UpdateState& state, const platform::Path& data_dir) {
 }
 
 std::optional<StatusMessage> install_pending_hall_update(UpdateState& state, const platform::Path& data_dir,
-                                                         Settings& settings, bool game_running) {
-  if (game_running || !state.pending_hall_update || !game_copy_present(data_dir)) return std::nullopt;
+                                                         Settings& settings, bool game_running, bool copy_present) {
+  if (game_running || !copy_present || !state.pending_hall_update) return std::nullopt;
   const HallUpdate update = std::move(*state.pending_hall_update);
   state.pending_hall_update.reset();
   return install_hall_update(data_dir, settings, update);

@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "main/settings.hpp"
-#include "main/status.hpp"
+#include "core/settings.hpp"
+#include "core/status.hpp"
 #include "update/self_update.hpp"
 #include "update/update_check.hpp"
 
@@ -35,7 +35,7 @@ bool take_update_report(UpdateState& state, const platform::Path& data_dir);
 // Installs the pending Hall update when no game runs and a game copy is present. The update is
 // consumed whatever the outcome; the message is the new status line.
 std::optional<StatusMessage> install_pending_hall_update(UpdateState& state, const platform::Path& data_dir,
-                                                         Settings& settings, bool game_running);
+                                                         Settings& settings, bool game_running, bool copy_present);
 
 // "Update now": starts the self-update worker for the stored offer. False when there is no
 // offer or one is already in flight.

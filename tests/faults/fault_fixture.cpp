@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "game/dos_programs.hpp"
+#include "core/dos_programs.hpp"
 #include "game/file_set.hpp"
 #include "game/game_copy.hpp"
 #include "game/game_folder.hpp"
 #include "game/import.hpp"
 #include "game/repair.hpp"
-#include "main/build_constants.hpp"
-#include "main/settings.hpp"
+#include "core/build_constants.hpp"
+#include "core/settings.hpp"
 #include "support/zip_builder.hpp"
 #include "synthetic_copy.hpp"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "game/game_context.hpp"
-#include "main/payload.hpp"
-#include "main/settings.hpp"
-#include "main/status.hpp"
+#include "core/payload.hpp"
+#include "core/settings.hpp"
+#include "core/status.hpp"
 #include "platform/platform.hpp"
 #include "support/temp_dir.hpp"
 

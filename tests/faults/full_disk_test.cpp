@@ -6,8 +6,8 @@
 
 #include "fault_fixture.hpp"
 #include "game/game_copy.hpp"
-#include "main/data_folder.hpp"
-#include "main/self_install.hpp"
+#include "core/data_folder.hpp"
+#include "app/self_install.hpp"
 #include "support/private_mounts.hpp"
 #include "support/starter.hpp"
 #include "update/hall_install.hpp"

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "fault_fixture.hpp"
-#include "main/startup.hpp"
+#include "app/startup.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zor {

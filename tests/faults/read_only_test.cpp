@@ -4,9 +4,9 @@
 
 #include "fault_fixture.hpp"
 #include "game/game_copy.hpp"
-#include "main/data_folder.hpp"
-#include "main/self_install.hpp"
-#include "main/startup.hpp"
+#include "core/data_folder.hpp"
+#include "app/self_install.hpp"
+#include "app/startup.hpp"
 #include "support/private_mounts.hpp"
 #include "support/starter.hpp"
 #include "update/hall_install.hpp"

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "digest_table_writer.hpp"
-#include "game/digest.hpp"
+#include "core/digest.hpp"
 #include "game/digest_table.hpp"
 #include "support/temp_dir.hpp"
 #include "synthetic_copy.hpp"

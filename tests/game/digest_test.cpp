@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/digest.hpp"
+#include "core/digest.hpp"
 
 namespace zor {
 namespace {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "game/emulator.hpp"
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 #include "game/game_copy.hpp"
 #include "game_fixture.hpp"
 

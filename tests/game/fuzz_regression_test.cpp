@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game_folder.hpp"
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 
 namespace zor {
 namespace {

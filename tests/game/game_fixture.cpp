@@ -1,6 +1,6 @@
 #include "game_fixture.hpp"
 
-#include "game/dos_programs.hpp"
+#include "core/dos_programs.hpp"
 #include "game/game_copy.hpp"
 
 namespace zor::test {

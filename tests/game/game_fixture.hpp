@@ -7,7 +7,7 @@
 
 #include "game/game_context.hpp"
 #include "game/file_set.hpp"
-#include "main/status.hpp"
+#include "core/status.hpp"
 #include "support/temp_dir.hpp"
 #include "synthetic_copy.hpp"
 

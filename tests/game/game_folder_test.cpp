@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "game/digest.hpp"
-#include "game/dos_programs.hpp"
+#include "core/digest.hpp"
+#include "core/dos_programs.hpp"
 #include "game/game_folder.hpp"
 #include "game_fixture.hpp"
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 
 namespace zor {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/digest_table.hpp"
-#include "game/dos_programs.hpp"
+#include "core/dos_programs.hpp"
 #include "game/game_copy.hpp"
 #include "game/import.hpp"
 #include "game_fixture.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/dos_programs.hpp"
+#include "core/dos_programs.hpp"
 #include "game/file_set.hpp"
 #include "game/game_copy.hpp"
 #include "game/repair.hpp"

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "main/payload.hpp"
+#include "core/payload.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zor {

@@ -2,8 +2,8 @@
 // looked up in a PATH of small stand-in programs that note when they are started.
 #include <gtest/gtest.h>
 
-#include "main/build_constants.hpp"
-#include "main/payload.hpp"
+#include "core/build_constants.hpp"
+#include "core/payload.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zor {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "main/build_constants.hpp"
-#include "main/payload.hpp"
+#include "core/build_constants.hpp"
+#include "core/payload.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
 

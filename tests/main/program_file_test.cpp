@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "look/icon.hpp"
+#include "core/window_icon.hpp"
 #include "support/temp_dir.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
 
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 #else
 #include <png.h>
 

@@ -4,12 +4,12 @@
 #include <regex>
 #include <thread>
 
-#include "look/icon.hpp"
-#include "main/build_constants.hpp"
-#include "main/data_folder.hpp"
-#include "main/icon_files.hpp"
-#include "main/self_install.hpp"
-#include "main/shortcut_texts.hpp"
+#include "core/window_icon.hpp"
+#include "core/build_constants.hpp"
+#include "core/data_folder.hpp"
+#include "app/icon_files.hpp"
+#include "app/self_install.hpp"
+#include "app/shortcut_texts.hpp"
 #include "support/temp_dir.hpp"
 
 #ifndef _WIN32

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main/settings.hpp"
+#include "core/settings.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zor {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main/shortcut_texts.hpp"
+#include "app/shortcut_texts.hpp"
 #include "platform/helper_programs.hpp"
 #include "support/temp_dir.hpp"
 

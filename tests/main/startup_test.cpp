@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "game/import.hpp"
-#include "main/build_constants.hpp"
-#include "main/data_folder.hpp"
-#include "main/handover.hpp"
-#include "main/startup.hpp"
+#include "core/build_constants.hpp"
+#include "core/data_folder.hpp"
+#include "app/handover.hpp"
+#include "app/startup.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
 

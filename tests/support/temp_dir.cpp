@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <random>
 
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 
 namespace zor::test {
 

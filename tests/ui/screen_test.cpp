@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "game/game_copy.hpp"
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 #include "synthetic_copy.hpp"
 #include "ui_fixture.hpp"
 

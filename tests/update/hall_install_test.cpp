@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/digest.hpp"
+#include "core/digest.hpp"
 #include "game/game_copy.hpp"
 #include "update/hall_install.hpp"
 #include "update/update_state.hpp"
@@ -74,18 +74,18 @@ TEST_F(HallInstallTest, VersionWithoutSuffixIsShownWhole) {
 TEST_F(HallInstallTest, PendingUpdateWaitsForNoGameAndAGameCopy) {
   UpdateState state;
   state.pending_hall_update = update;
-  EXPECT_FALSE(install_pending_hall_update(state, dir.path(), settings, false)) << "no game copy yet";
+  EXPECT_FALSE(install_pending_hall_update(state, dir.path(), settings, false, false)) << "no game copy yet";
   add_game_copy();
-  EXPECT_FALSE(install_pending_hall_update(state, dir.path(), settings, true)) << "a game runs";
+  EXPECT_FALSE(install_pending_hall_update(state, dir.path(), settings, true, true)) << "a game runs";
   EXPECT_TRUE(state.pending_hall_update);
   EXPECT_EQ(test::read(game / "ZOR.COM"), "old hall");
 
-  const auto status = install_pending_hall_update(state, dir.path(), settings, false);
+  const auto status = install_pending_hall_update(state, dir.path(), settings, false, true);
   ASSERT_TRUE(status);
   EXPECT_FALSE(status->is_error) << status->text;
   EXPECT_FALSE(state.pending_hall_update);
   EXPECT_EQ(test::read(game / "ZOR.COM"), "new hall");
-  EXPECT_FALSE(install_pending_hall_update(state, dir.path(), settings, false));
+  EXPECT_FALSE(install_pending_hall_update(state, dir.path(), settings, false, true));
 }
 
 TEST_F(HallInstallTest, FailedPendingUpdateIsConsumed) {
@@ -94,7 +94,7 @@ TEST_F(HallInstallTest, FailedPendingUpdateIsConsumed) {
   test::write(game / "ZOR.COM" / "inside", "x");
   UpdateState state;
   state.pending_hall_update = update;
-  const auto status = install_pending_hall_update(state, dir.path(), settings, false);
+  const auto status = install_pending_hall_update(state, dir.path(), settings, false, true);
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->is_error);
   EXPECT_FALSE(state.pending_hall_update);

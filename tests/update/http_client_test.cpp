@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 #include "update/http_client.hpp"
 #include "update_fixture.hpp"
 

@@ -2,9 +2,9 @@
 // text behind the relative path, lands in update.log, and installs nothing.
 #include <gtest/gtest.h>
 
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 #include "game/game_copy.hpp"
-#include "main/data_folder.hpp"
+#include "core/data_folder.hpp"
 #include "update/self_update.hpp"
 #include "update/update_state.hpp"
 #include "update_fixture.hpp"
@@ -99,7 +99,7 @@ struct NetworkFaultTest : test::UpdateServerTest {
     EXPECT_TRUE(take_update_report(taken.state, dir.path()));
     Settings settings = load_settings(dir.path());
     EXPECT_TRUE(game_copy_present(dir.path())) << "a Hall update would be installed now";
-    taken.status = install_pending_hall_update(taken.state, dir.path(), settings, false);
+    taken.status = install_pending_hall_update(taken.state, dir.path(), settings, false, true);
     return taken;
   }
   std::vector<std::string> log_lines() const {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 #include "release_layout.hpp"
 #include "update/update_check.hpp"
 #include "update_fixture.hpp"

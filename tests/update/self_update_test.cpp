@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "main/build_constants.hpp"
-#include "main/data_folder.hpp"
+#include "core/build_constants.hpp"
+#include "core/data_folder.hpp"
 #include "update/self_update.hpp"
 #include "update/update_state.hpp"
 #include "update_fixture.hpp"

@@ -1,8 +1,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "main/data_folder.hpp"
-#include "main/startup.hpp"
+#include "core/data_folder.hpp"
+#include "app/startup.hpp"
 #include "support/starter.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 #include "update/update_check.hpp"
 #include "update/update_state.hpp"
 #include "update_fixture.hpp"

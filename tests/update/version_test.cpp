@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "update/version.hpp"
+#include "core/version.hpp"
 
 namespace zor {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
-#include "game/digest.hpp"
+#include "core/digest.hpp"
 #include "game/digest_table.hpp"
 
 namespace zor::tools {

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "icon_group.hpp"
-#include "look/icon.hpp"
+#include "app/icon_group.hpp"
+#include "core/window_icon.hpp"
 
 int main(int argc, char** argv) {
   using namespace zor::icon_pack;

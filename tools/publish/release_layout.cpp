@@ -4,7 +4,7 @@
 
 #include "update/manifest.hpp"
 #include "update/sha256.hpp"
-#include "update/version.hpp"
+#include "core/version.hpp"
 
 namespace zor::publish {
 namespace {

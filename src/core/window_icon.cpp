@@ -1,4 +1,4 @@
-#include "look/icon.hpp"
+#include "core/window_icon.hpp"
 
 #include <array>
 #include <cstddef>
@@ -9,7 +9,7 @@ namespace zor {
 namespace {
 
 constexpr std::string_view ICON_SOURCE =
-#include "look/assets/window_icon_pixels.inc"
+#include "core/assets/window_icon_pixels.inc"
     ;
 
 constexpr std::size_t ICON_BYTES = ICON_SIZE * ICON_SIZE * 4;

@@ -1,8 +1,8 @@
-#include "main/shortcut_texts.hpp"
+#include "app/shortcut_texts.hpp"
 
 #include <fmt/format.h>
 
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 
 namespace zor {
 namespace {

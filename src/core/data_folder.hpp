@@ -16,6 +16,9 @@ std::string old_program_name();         // "ZOR Ascendra.old.exe"
 
 platform::Path installed_program_path(const platform::Path& data_dir);
 
+platform::Path original_dir(const platform::Path& data_dir);  // data/original: the copy as added
+platform::Path game_dir(const platform::Path& data_dir);      // data/game/ZOR: where the game runs
+
 // Both paths canonicalised; two that cannot be resolved count as the same, a resolved and an
 // unresolved one as different.
 bool same_program(const platform::Path& a, const platform::Path& b);

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "main/payload.hpp"
-#include "main/settings.hpp"
-#include "main/status.hpp"
+#include "core/payload.hpp"
+#include "core/settings.hpp"
+#include "core/status.hpp"
 #include "platform/platform.hpp"
 #include "update/channel.hpp"
 #include "update/update_check.hpp"

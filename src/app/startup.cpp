@@ -1,12 +1,12 @@
-#include "main/startup.hpp"
+#include "app/startup.hpp"
 
 #include <fmt/format.h>
 
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 #include "game/game_context.hpp"
 #include "game/import.hpp"
-#include "main/data_folder.hpp"
-#include "update/version.hpp"
+#include "core/data_folder.hpp"
+#include "core/version.hpp"
 
 namespace zor {
 

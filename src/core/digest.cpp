@@ -1,4 +1,4 @@
-#include "game/digest.hpp"
+#include "core/digest.hpp"
 
 #include <mbedtls/md5.h>
 

@@ -1,6 +1,6 @@
-#include "main/data_folder.hpp"
+#include "core/data_folder.hpp"
 
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 
 namespace zor {
 
@@ -26,5 +26,9 @@ bool same_program(const platform::Path& a, const platform::Path& b) {
   if (!ra || !rb) return false;
   return std::equal(ra->begin(), ra->end(), rb->begin(), rb->end());
 }
+
+platform::Path original_dir(const platform::Path& data_dir) { return data_dir / "original"; }
+
+platform::Path game_dir(const platform::Path& data_dir) { return data_dir / "game" / "ZOR"; }
 
 }  // namespace zor

@@ -1,4 +1,4 @@
-#include "main/settings.hpp"
+#include "core/settings.hpp"
 
 #include <array>
 #include <fmt/format.h>
@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 
 namespace zor {
 namespace {

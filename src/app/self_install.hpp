@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "main/icon_files.hpp"
+#include "app/icon_files.hpp"
 #include "platform/platform.hpp"
 
 namespace zor {

@@ -1,4 +1,4 @@
-#include "icon_group.hpp"
+#include "app/icon_group.hpp"
 
 #include <png.h>
 

@@ -1,10 +1,10 @@
-#include "main/icon_files.hpp"
+#include "app/icon_files.hpp"
 
 #include <fmt/format.h>
 
-#include "icon_group.hpp"
-#include "look/icon.hpp"
-#include "main/build_constants.hpp"
+#include "app/icon_group.hpp"
+#include "core/window_icon.hpp"
+#include "core/build_constants.hpp"
 
 namespace zor {
 namespace {

@@ -1,5 +1,5 @@
-#include "main/zip_handles.hpp"
-#include "main/payload.hpp"
+#include "core/zip_handles.hpp"
+#include "core/payload.hpp"
 
 #include <zip.h>
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 
 namespace zor {
 namespace {

@@ -1,10 +1,10 @@
-#include "main/self_install.hpp"
+#include "app/self_install.hpp"
 
 #include <algorithm>
 
-#include "main/build_constants.hpp"
-#include "main/data_folder.hpp"
-#include "main/shortcut_texts.hpp"
+#include "core/build_constants.hpp"
+#include "core/data_folder.hpp"
+#include "app/shortcut_texts.hpp"
 #include "platform/file_copy.hpp"
 #include "platform/helper_programs.hpp"
 

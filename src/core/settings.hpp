@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/build_constants.hpp"
+#include "core/build_constants.hpp"
 #include "platform/platform.hpp"
 
 namespace zor {

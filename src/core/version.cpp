@@ -1,4 +1,4 @@
-#include "update/version.hpp"
+#include "core/version.hpp"
 
 #include <algorithm>
 #include <charconv>

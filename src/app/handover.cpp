@@ -1,9 +1,9 @@
-#include "main/handover.hpp"
+#include "app/handover.hpp"
 
-#include "main/build_constants.hpp"
-#include "main/data_folder.hpp"
-#include "main/settings.hpp"
-#include "update/version.hpp"
+#include "core/build_constants.hpp"
+#include "core/data_folder.hpp"
+#include "core/settings.hpp"
+#include "core/version.hpp"
 
 namespace zor {
 
