@@ -1,23 +1,55 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots from the real program under Xvfb: the first-run screen, the
-# main screen with the synthetic game copy added, and a help page.
+# main screen with the synthetic game copy added, a help page, and a game: the launcher while
+# it plays and the DOSBox screen in the Hall of a development Hall server, reached as a new
+# player does (PLAY, an account name, a new password).
 #   scripts/screenshots.sh [BUILD_DIR]     (default build/linux; writes docs/screenshots/*.png)
-# Needs xvfb, x11-apps, x11-utils, xdotool and netpbm.
+# Needs xvfb, x11-apps, x11-utils, xdotool, netpbm and Debian's dosbox, and the targets
+# zor_ascendra, zor_synthetic_copy_tool, zor_close_window and zor_hall_server.
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${1:-$REPO_ROOT/build/linux}"
 PROGRAM="$BUILD/bin/zor-ascendra"
 COPY_TOOL="$BUILD/bin/zor_synthetic_copy"
+HALL="$BUILD/bin/zor-hall-server"
 OUT="$REPO_ROOT/docs/screenshots"
 TITLE="Grimholt Ascendra"
 source "$REPO_ROOT/tests/smoke/x_session.sh"
 
-for f in "$PROGRAM" "$COPY_TOOL"; do
+for f in "$PROGRAM" "$COPY_TOOL" "$HALL" "$BUILD/bin/zor_close_window"; do
   [[ -x "$f" ]] || { echo "screenshots: build $f first" >&2; exit 1; }
 done
-work="$(mktemp -d)"
-trap 'x_session_stop; rm -rf "$work"' EXIT
-x_session_start || { echo "screenshots: Xvfb does not start" >&2; exit 1; }
+command -v dosbox >/dev/null || { echo "screenshots: install Debian's dosbox first" >&2; exit 1; }
+
+# A screen the size of a small monitor, so full-screen DOSBox looks as on one; -noreset keeps
+# the display as it is when its last client leaves and the next one comes.
+start_display() {
+  local fd_file i
+  fd_file="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fd_file" >/dev/null 2>&1 &
+  X_SESSION_PID=$!
+  for ((i = 0; i < 100; i++)); do
+    if [[ -s "$fd_file" ]]; then
+      export DISPLAY=":$(head -n1 "$fd_file")"
+      rm -f "$fd_file"
+      return 0
+    fi
+    kill -0 "$X_SESSION_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  rm -f "$fd_file"
+  return 1
+}
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/zor-screenshots.XXXXXX")"
+hall_pid=""
+cleanup() {
+  [[ -n "$hall_pid" ]] && kill "$hall_pid" 2>/dev/null
+  x_session_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+start_display || { echo "screenshots: Xvfb does not start" >&2; exit 1; }
 mkdir -p "$OUT" "$work/home"
 "$COPY_TOOL" folder "$work/copy" >/dev/null
 
@@ -48,6 +80,92 @@ shoot() {
   echo "screenshots: $OUT/$name.png"
 }
 
+# Waits up to $2 seconds for a line $1 in the Hall server's log.
+wait_hall_log() {
+  local line="$1" seconds="$2" i
+  for ((i = 0; i < seconds * 10; i++)); do
+    grep -qxF "$line" "$work/hall.log" && return 0
+    sleep 0.1
+  done
+  echo "screenshots: the Hall server never logged \"$line\"; DOSBox said:" >&2
+  cat "$work/data/dosbox.log" >&2 || true
+  return 1
+}
+
+# The whole screen: full-screen DOSBox draws into a window of its own without a name, and only
+# the screen holds what it shows.
+screen_shot() {
+  xwd -silent -root | xwdtopnm 2>/dev/null | pnmtopng >"$1"
+  [[ -s "$1" ]]
+}
+
+# A game as a new player starts it: fresh data folder, the launcher's defaults (full screen),
+# the installed DOSBox, a Hall server of our own on a free port.
+shoot_game() {
+  rm -rf "$work/data"
+  mkdir -p "$work/data"
+  "$HALL" --port 0 >"$work/hall.log" 2>&1 &
+  hall_pid=$!
+  local port="" i
+  for ((i = 0; i < 50; i++)); do
+    port="$(sed -n 's/^The development Hall listens on 127\.0\.0\.1:\([0-9]*\) .*/\1/p' "$work/hall.log")"
+    [[ -n "$port" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$port" ]] || { echo "screenshots: the Hall server does not start" >&2; exit 1; }
+  # The one setting a player changes under Advanced to reach this server.
+  printf '{"server": "127.0.0.1:%s"}\n' "$port" >"$work/data/settings.json"
+
+  HOME="$work/home" ZOR_DATA="$work/data" ZOR_UPDATE_BASE="http://127.0.0.1:9/" \
+    "$PROGRAM" "$work/copy" >/dev/null 2>&1 &
+  local pid=$! launcher
+  launcher="$(x_wait_window "$TITLE" 30)" || { echo "screenshots: no window" >&2; exit 1; }
+  sleep 1
+  # PLAY, in the middle of the big button right of the picture.
+  xdotool mousemove 297 174 click 1
+  wait_hall_log connect 30
+  sleep 1
+  # Full-screen DOSBox holds the keyboard; the Hall asks for an account, offers to create it
+  # and takes a new password twice.
+  xdotool type --delay 80 Aldric
+  xdotool key Return
+  wait_hall_log "name Aldric" 10
+  sleep 0.5
+  xdotool key y
+  sleep 1
+  for _ in 1 2; do
+    xdotool type --delay 80 lantern7
+    xdotool key Return
+    sleep 1
+  done
+  wait_hall_log "created Aldric" 10
+  sleep 1.5
+  screen_shot "$OUT/dosbox-hall.png"
+  echo "screenshots: $OUT/dosbox-hall.png"
+
+  # The launcher lies under the game; without a window manager raising it is enough.
+  xdotool windowraise "$launcher"
+  xdotool mousemove 1000 700
+  sleep 1
+  x_screenshot "$TITLE" "$OUT/playing.png"
+  echo "screenshots: $OUT/playing.png"
+
+  # Q leaves the Hall and closes DOSBox; the launcher then says farewell.
+  xdotool key q
+  wait_hall_log closed 10
+  for ((i = 0; i < 100; i++)); do
+    xdotool search --name '^DOSBox ' >/dev/null || break
+    sleep 0.1
+  done
+  ((i < 100)) || echo "screenshots: DOSBox stays open after Q" >&2
+  "$BUILD/bin/zor_close_window" "$TITLE" || kill "$pid"
+  x_wait_exit "$pid" 20 || true
+  kill "$hall_pid" 2>/dev/null
+  wait "$hall_pid" 2>/dev/null || true
+  hall_pid=""
+}
+
 shoot first-run main
 shoot main-screen main "$work/copy"
 shoot help help "$work/copy"
+shoot_game
