@@ -1,15 +1,19 @@
 // Import of a complete synthetic copy from a folder and from a .zip, end to end (read, check, both
-// writes, forced preparation), and the plain preparation at the start of a game when nothing has
-// changed, which must write no file. Prints figures against their goals; asserts nothing.
+// writes, forced preparation), the plain preparation at the start of a game when nothing has
+// changed, which must write no file, and the first PLAY's question to an installed DOSBox which
+// dialect it speaks. Prints figures against their goals; asserts nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fmt/format.h>
 #include <map>
 #include <random>
 #include <vector>
 
 #include "core/dos_programs.hpp"
+#include "game/dosbox_dialect.hpp"
+#include "game/emulator.hpp"
 #include "game/game_copy.hpp"
 #include "game/game_folder.hpp"
 #include "game/import.hpp"
@@ -105,6 +109,25 @@ int main() {
   print("plain preparation, nothing changed", measure(200, [] {}, [&] { all_ok = prepare_game_folder(game, false) && all_ok; }), 5);
   const bool untouched = write_times(data_dir) == before;
   std::printf("files written by the unchanged preparations besides ZORRUN.BAT and settings.json: %s\n", untouched ? "none" : "SOME");
+
+  // Debian's dosbox, which setup.sh installs; the probe runs it once with --version.
+  const fs::path classic = "/usr/bin/dosbox";
+  if (fs::is_regular_file(classic)) {
+    const RuntimePaths installed{classic, files_dir};
+    DosboxDialect dialect;
+    const auto probe = [&] { dialect = probe_dialect(installed, root / "probe.log", root, DIALECT_PROBE_LIMIT); };
+    print("first PLAY's probe of /usr/bin/dosbox", measure(10, [] {}, probe), 100);
+    // What the program itself costs, so the probe's own share shows.
+    const auto bare = [] { (void)std::system("/usr/bin/dosbox --version >/dev/null 2>&1"); };
+    const Figures alone = measure(10, [] {}, bare);
+    std::printf("%-42s median %7.2f ms  worst %7.2f ms  (for comparison)\n", "  /usr/bin/dosbox --version from a shell",
+                alone.median_ms, alone.worst_ms);
+    std::printf("  it answered: %s %d.%d\n",
+                dialect.kind == DosboxDialect::Kind::Classic ? "classic DOSBox" : "DOSBox Staging", dialect.major,
+                dialect.minor);
+  } else {
+    std::printf("first PLAY's dialect probe: no /usr/bin/dosbox here (apt-get install dosbox)\n");
+  }
 
   std::error_code ec;
   fs::remove_all(root, ec);

@@ -1,11 +1,15 @@
-// First-start unpack of a payload shaped like the real one (~40 MB in ~450 entries, one ~24 MB
-// program) against `unzip -q` of the same archive into the same file system, and the warm start
-// (marker present). Prints figures; asserts nothing.
+// The start-up DOSBox lookup, first-start unpack of a payload shaped like the real one (~40 MB in
+// ~450 entries, one ~24 MB program) against `unzip -q` of the same archive into the same file
+// system, and the warm start (marker present). Prints figures; asserts nothing.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -37,11 +41,71 @@ int run(const char* command) {
   return rc;
 }
 
+// find_emulator as every start runs it: the payload carries no DOSBox, so the lookup walks a PATH
+// of five folders to a `dosbox` in the last (no dosbox-staging; a Flatpak only if installed). That `dosbox` leaves
+// a mark when anything runs it, which the lookup must never do.
+bool bench_emulator_lookup(const fs::path& root) {
+  namespace platform = zor::platform;
+  std::string path_list;
+  for (int i = 0; i < 5; ++i) {
+    const fs::path dir = root / fmt::format("bin{}", i);
+    fs::create_directories(dir);
+    path_list += (i ? ":" : "") + dir.string();
+  }
+  const fs::path ran = root / "dosbox-ran";
+  const fs::path program = root / "bin4" / "dosbox";
+  (void)platform::write_file(program, fmt::format("#!/bin/sh\ntouch '{}'\n", ran.string()));
+  fs::permissions(program, fs::perms::owner_all);
+  fs::create_directories(root / "home");
+
+  const auto saved_path = platform::get_env("PATH");
+  const auto saved_override = platform::get_env("ZOR_DOSBOX");
+  const auto saved_home = platform::get_env("HOME");
+  platform::set_env("PATH", path_list);
+  platform::unset_env("ZOR_DOSBOX");
+  platform::set_env("HOME", (root / "home").native());
+
+  zor::RuntimePaths paths;
+  paths.unpacked = root / "app" / "0123456789ab";
+  constexpr int rounds = 2000;
+  std::vector<double> us;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = Clock::now();
+    zor::find_emulator(paths, root);
+    us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+
+  const auto restore = [](std::string_view name, const std::optional<platform::OsString>& value) {
+    if (value)
+      platform::set_env(name, *value);
+    else
+      platform::unset_env(name);
+  };
+  restore("PATH", saved_path);
+  restore("ZOR_DOSBOX", saved_override);
+  restore("HOME", saved_home);
+
+  if (paths.emulator.empty()) {
+    std::fprintf(stderr, "lookup found no DOSBox: %s\n", paths.emulator_missing.c_str());
+    return false;
+  }
+  std::ranges::sort(us);
+  std::printf("DOSBox lookup at start-up (PATH of 5 folders, dosbox in the last): median %.1f us, "
+              "99th percentile %.1f us over %d runs (goal < 1 ms)\n",
+              us[us.size() / 2], us[us.size() * 99 / 100], rounds);
+  // A system-wide Staging Flatpak comes before PATH's dosbox.
+  if (paths.emulator != program) std::printf("  it found %s\n", paths.emulator.c_str());
+  const bool started = fs::exists(ran);
+  std::printf("processes the lookup started: %s\n", started ? "SOME" : "none");
+  return !started;
+}
+
 }  // namespace
 
 int main() {
   const fs::path root = fs::temp_directory_path() / "zor-bench-payload";
   fs::remove_all(root);
+  if (!bench_emulator_lookup(root / "lookup")) return 1;
   const fs::path stage = root / "stage";
   fs::create_directories(stage / "dosbox" / "resources");
   fs::create_directories(stage / "files");
