@@ -1,23 +1,89 @@
-#include "ui/app.hpp"
+#include "app/launcher.hpp"
+
+#include <fmt/format.h>
 
 #include "game/game_copy.hpp"
+#include "game/import.hpp"
+#include "game/repair.hpp"
 
-namespace zor::ui {
+namespace zor {
 
-bool App::game_ready() const { return runtime.has_value() && game_copy_present(data_dir); }
-
-void set_status(App& app, std::string text, bool is_error) { app.status = StatusMessage{std::move(text), is_error}; }
-
-void set_status(App& app, StatusMessage status) { app.status = std::move(status); }
-
-App build_app(StartupResult started) {
-  App app;
-  app.data_dir = std::move(started.data_dir);
-  app.settings = std::move(started.settings);
-  app.status = std::move(started.status);
-  app.runtime = std::move(started.runtime);
-  app.updates.update_check = std::move(started.update_check);
-  return app;
+Launcher::Launcher(StartupResult started)
+    : data_dir(std::move(started.data_dir)),
+      settings(std::move(started.settings)),
+      status(std::move(started.status)),
+      runtime(std::move(started.runtime)) {
+  updates.update_check = std::move(started.update_check);
 }
 
-}  // namespace zor::ui
+Launcher::~Launcher() { updates.stop_workers(); }
+
+bool Launcher::game_ready() const { return runtime.has_value() && game_copy_present(data_dir); }
+
+void Launcher::set_status(std::string text, bool is_error) { status = StatusMessage{std::move(text), is_error}; }
+
+void Launcher::set_status(StatusMessage message) { status = std::move(message); }
+
+void Launcher::import(const platform::Path& copy) {
+  GameContext g = game();
+  set_status(import_game_copy(g, copy));
+}
+
+void Launcher::import_chosen(const Result<std::optional<platform::Path>>& chosen) {
+  if (!chosen) {
+    set_status(chosen.error(), true);
+    return;
+  }
+  if (*chosen) import(**chosen);
+}
+
+void Launcher::play() {
+  GameContext g = game();
+  set_status(run_emulator(g, emulator, false));
+}
+
+void Launcher::setup() {
+  GameContext g = game();
+  set_status(run_emulator(g, emulator, true));
+}
+
+void Launcher::repair() {
+  GameContext g = game();
+  set_status(repair_game_files(g));
+}
+
+void Launcher::change_settings(const std::function<void(Settings&)>& change) {
+  change(settings);
+  save_settings();
+}
+
+void Launcher::save_settings() {
+  if (auto saved = zor::save_settings(data_dir, settings); !saved)
+    set_status(fmt::format("Your settings couldn't be saved: {}", saved.error()), true);
+}
+
+bool Launcher::start_self_update() {
+  if (emulator || !zor::start_self_update(updates, data_dir)) return false;
+  set_status("", false);
+  return true;
+}
+
+bool Launcher::poll() {
+  if (auto ended = poll_emulator(emulator)) set_status(std::move(*ended));
+
+  take_update_report(updates, data_dir);
+
+  // After the emulator watch, so an update waiting for the game to end goes in the very frame
+  // the end is seen, and its message replaces the farewell.
+  if (auto installed = install_pending_hall_update(updates, data_dir, settings, emulator.has_value(),
+                                                   game_copy_present(data_dir)))
+    set_status(std::move(*installed));
+
+  if (auto end = take_self_update_outcome(updates)) {
+    if (end->status) set_status(std::move(*end->status));
+    return end->close_window;
+  }
+  return false;
+}
+
+}  // namespace zor

@@ -58,7 +58,7 @@ StartupResult run_startup(const LaunchContext& launch, const PayloadArchive& pay
   r.settings = load_startup_settings(r.data_dir);
   r.runtime = resolve_runtime_paths(r.data_dir, payload);
   if (services.start_update_check) r.update_check = services.start_update_check(r.settings.dos_version);
-  save_settings(r.data_dir, r.settings);
+  (void)save_settings(r.data_dir, r.settings);  // a read-only folder already said so
   if (launch.launch_arg) {
     GameContext game{r.data_dir, r.settings, r.runtime};
     r.status = import_game_copy(game, platform::Path(*launch.launch_arg));

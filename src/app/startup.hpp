@@ -9,7 +9,7 @@
 #include "core/settings.hpp"
 #include "core/status.hpp"
 #include "platform/platform.hpp"
-#include "update/channel.hpp"
+#include "core/channel.hpp"
 #include "update/update_check.hpp"
 
 namespace zor {
@@ -26,7 +26,7 @@ struct StartupServices {
   // (running program, data folder) -> a message for the status, or nothing.
   std::function<std::optional<std::string>(const platform::Path&, const platform::Path&)> self_install;
   // Starts the worker with the settings' dos_version; its report arrives on the receiver.
-  std::function<Receiver<UpdateCheckReport>(std::string)> start_update_check;
+  std::function<Task<UpdateCheckReport>(std::string)> start_update_check;
 };
 
 struct StartupResult {
@@ -36,7 +36,7 @@ struct StartupResult {
   // argument replaces it with its own message.
   StatusMessage status;
   Runtime runtime = fail("");
-  std::optional<Receiver<UpdateCheckReport>> update_check;
+  std::optional<Task<UpdateCheckReport>> update_check;
 };
 
 // Step 6: make the data folder with its parents.

@@ -172,8 +172,8 @@ Settings load_settings(const platform::Path& data_dir) {
   return parse_settings(*text);
 }
 
-void save_settings(const platform::Path& data_dir, const Settings& settings) {
-  (void)platform::write_file(data_dir / "settings.json", format_settings(settings));
+Status save_settings(const platform::Path& data_dir, const Settings& settings) {
+  return platform::write_file(data_dir / "settings.json", format_settings(settings));
 }
 
 }  // namespace zor

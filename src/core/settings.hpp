@@ -29,8 +29,8 @@ Settings parse_settings(std::string_view text);
 // The fixed pretty-printed form, byte for byte.
 std::string format_settings(const Settings& settings);
 
-// "settings.json" in the data folder. Loading never fails; saving reports nothing.
+// "settings.json" in the data folder. Loading never fails; saving gives the system error text.
 Settings load_settings(const platform::Path& data_dir);
-void save_settings(const platform::Path& data_dir, const Settings& settings);
+Status save_settings(const platform::Path& data_dir, const Settings& settings);
 
 }  // namespace zor

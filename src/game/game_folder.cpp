@@ -148,7 +148,7 @@ Status prepare_game_folder(GameContext& game, bool forced) {
   if (auto w = write_if_changed(zor_cfg, old_zor_cfg, zor_cfg_text(old_zor_cfg, settings.server)); !w)
     return fail(fmt::format("ZOR.CFG: {}", w.error()));
 
-  save_settings(game.data_dir, settings);
+  (void)save_settings(game.data_dir, settings);  // the files are in place; the next start records them again
   return {};
 }
 

@@ -2,8 +2,6 @@
 
 #include <imgui.h>
 
-#include "game/game_copy.hpp"
-#include "game/import.hpp"
 #include "ui/screen.hpp"
 
 namespace zor::ui {
@@ -11,20 +9,7 @@ namespace zor::ui {
 using namespace std::chrono_literals;
 
 void on_frame(App& app, Window& window, Desktop& desktop) {
-  if (auto ended = poll_emulator(app.emulator)) set_status(app, std::move(*ended));
-
-  take_update_report(app.updates, app.data_dir);
-
-  // After the emulator watch, so an update waiting for the game to end goes in the very frame
-  // the end is seen, and its message replaces the farewell.
-  if (auto installed = install_pending_hall_update(app.updates, app.data_dir, app.settings, app.emulator.has_value(),
-                                                       game_copy_present(app.data_dir)))
-    set_status(app, std::move(*installed));
-
-  if (auto end = take_self_update_outcome(app.updates)) {
-    if (end->status) set_status(app, std::move(*end->status));
-    if (end->close_window) window.close();
-  }
+  if (app.poll()) window.close();
 
   if (app.updates.awaiting_worker()) window.request_repaint(200ms);
   const bool busy = app.busy();
@@ -32,8 +17,7 @@ void on_frame(App& app, Window& window, Desktop& desktop) {
 
   const auto dropped = window.take_dropped();
   if (!dropped.empty() && !busy) {
-    GameContext game = app.game();
-    set_status(app, import_game_copy(game, dropped.front()));
+    app.import(dropped.front());
   }
 
   if (!app.hall_frames)

@@ -3,8 +3,7 @@
 
 #include <array>
 
-#include "game/game_copy.hpp"
-#include "game/repair.hpp"
+#include "core/data_folder.hpp"
 #include "core/build_constants.hpp"
 #include "ui/screen.hpp"
 #include "ui/widgets.hpp"
@@ -31,16 +30,16 @@ void advanced(App& app, bool busy, Window& window, Desktop& desktop) {
   ImGui::AlignTextToFramePadding();
   text(LIGHT_GREEN, "Server:");
   same_row();
-  if (text_field(SERVER_FIELD, app.settings.server, 260).lost_focus) save_settings(app.data_dir, app.settings);
+  // Typed into the settings as it is edited; written once the field is left.
+  if (text_field(SERVER_FIELD, app.settings.server, 260).lost_focus) app.save_settings();
   same_row();
   // A small button, centred on the row.
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + ImGui::GetStyle().FramePadding.y);
   ButtonLook small;
   small.padding = ImVec2(6, 0);
   if (button("Default", true, nullptr, small)) {
-    app.settings.server = std::string(DEFAULT_SERVER);
     release_field(SERVER_FIELD);
-    save_settings(app.data_dir, app.settings);
+    app.change_settings([](Settings& s) { s.server = std::string(DEFAULT_SERVER); });
   }
 
   if (button("Open game folder")) desktop.show_in_explorer(game_dir(app.data_dir));
@@ -48,7 +47,7 @@ void advanced(App& app, bool busy, Window& window, Desktop& desktop) {
   if (button("Show DOSBox log")) desktop.show_in_explorer(app.data_dir / "dosbox.log");
   same_row();
   if (button("Add a different copy...", !busy))
-    import_chosen(app, desktop.choose_folder("The folder with GAME.EXE"));
+    app.import_chosen(desktop.choose_folder("The folder with GAME.EXE"));
 
   if (!app.confirm_remove) {
     if (button("Remove from this PC...", !busy)) app.confirm_remove = true;
@@ -80,18 +79,16 @@ void draw_main_controls(App& app, bool busy, Window& window, Desktop& desktop) {
   }
   changed |= check_box(fmt::format("Full screen ({} switches while playing)", "Alt+Enter").c_str(),
                        app.settings.fullscreen);
-  if (changed) save_settings(app.data_dir, app.settings);
+  if (changed) app.save_settings();
 
   space(6);
   if (button("Account and password...", !busy,
              "Runs ZORSETUP: account name, saved password, pictures (EGA/CGA/Tandy)")) {
-    GameContext game = app.game();
-    set_status(app, run_emulator(game, app.emulator, true));
+    app.setup();
   }
   same_row();
   if (button("Repair game files", !busy, "Puts your game files back exactly as you added them")) {
-    GameContext game = app.game();
-    set_status(app, repair_game_files(game));
+    app.repair();
   }
   space(4);
   if (section_header("Advanced")) advanced(app, busy, window, desktop);

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
-#include "game/import.hpp"
 #include "look/border.hpp"
 #include "look/theme.hpp"
 #include "look/title.hpp"
@@ -47,8 +46,7 @@ void hall_row(App& app, const HallFrames* frames, bool ready, bool busy, Window&
     play.padding = ImVec2(66, 10);
     play.font = font(Face::Mono, 26);
     if (button("PLAY", !busy, nullptr, play)) {
-      GameContext game = app.game();
-      set_status(app, run_emulator(game, app.emulator, false));
+      app.play();
     }
   }
   ImGui::EndGroup();
@@ -65,16 +63,6 @@ void footer() {
 }
 
 }  // namespace
-
-void import_chosen(App& app, const Result<std::optional<platform::Path>>& chosen) {
-  if (!chosen) {
-    set_status(app, chosen.error(), true);
-    return;
-  }
-  if (!*chosen) return;
-  GameContext game = app.game();
-  set_status(app, import_game_copy(game, **chosen));
-}
 
 void draw_screen(App& app, const HallFrames* frames, bool busy, Window& window, Desktop& desktop) {
   const ImGuiViewport& view = *ImGui::GetMainViewport();
@@ -110,9 +98,9 @@ void draw_first_run(App& app, bool busy, Desktop& desktop) {
                "First, add your own copy of the game: Grimholt version 2.22 (the files with GAME.EXE). "
                "We can't include it - you add it once and it is kept here.");
   space(8);
-  if (button("Choose game folder...", !busy)) import_chosen(app, desktop.choose_folder("The folder with GAME.EXE"));
+  if (button("Choose game folder...", !busy)) app.import_chosen(desktop.choose_folder("The folder with GAME.EXE"));
   same_row();
-  if (button("Choose .zip file...", !busy)) import_chosen(app, desktop.choose_zip_file());
+  if (button("Choose .zip file...", !busy)) app.import_chosen(desktop.choose_zip_file());
   text(OLIVE_GREY, "...or drag the folder or .zip onto this window.");
 }
 
@@ -127,9 +115,8 @@ void draw_update_line(App& app) {
   same_row();
   ButtonLook green;
   green.text = LIGHT_GREEN;
-  if (button("Update now", !app.emulator, "Downloads it, then starts it in place of this one", green) &&
-      start_self_update(app.updates, app.data_dir))
-    set_status(app, "", false);
+  if (button("Update now", !app.emulator, "Downloads it, then starts it in place of this one", green))
+    app.start_self_update();
 }
 
 }  // namespace zor::ui

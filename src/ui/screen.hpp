@@ -21,8 +21,6 @@ void draw_screen(App& app, const look::HallFrames* frames, bool busy, Window& wi
 void draw_main_controls(App& app, bool busy, Window& window, Desktop& desktop);
 void draw_first_run(App& app, bool busy, Desktop& desktop);
 void draw_update_line(App& app);
-// A chooser's answer: the import's message, the chooser's own failure, or nothing on cancel.
-void import_chosen(App& app, const Result<std::optional<platform::Path>>& chosen);
 
 // The help pages in place of the main screen.
 void draw_help(const platform::Path& data_dir, std::string_view modifier);

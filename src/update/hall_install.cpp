@@ -35,7 +35,7 @@ StatusMessage install_hall_update(const platform::Path& data_dir, Settings& sett
   }
   settings.installed = std::move(installed);
   settings.dos_version = update.version;
-  save_settings(data_dir, settings);
+  (void)save_settings(data_dir, settings);  // the files are in; the next preparation records them again
   const std::string_view shown = std::string_view(update.version).substr(0, update.version.find('-'));
   return StatusMessage::ok(fmt::format("The Hall program (ZOR.COM) is updated to {}.", shown));
 }

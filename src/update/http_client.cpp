@@ -31,6 +31,10 @@ struct Sink {
 
 // The body reader hands over at most limit + 1 bytes in all, so an oversized body always ends
 // in the size check below rather than in a limit failure of the client.
+int on_progress(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+}
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& sink = *static_cast<Sink*>(user);
   const std::size_t n = size * count;
@@ -65,6 +69,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 struct Agent::Impl {
   CURL* curl = nullptr;
+  std::stop_token stop;
   char error[CURL_ERROR_SIZE] = {};
   std::string agent_text = user_agent();
   std::string roots;
@@ -91,6 +96,11 @@ Agent::Agent(const AgentOptions& options) : impl_(std::make_unique<Impl>()) {
   curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 65536L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, impl_->error);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
+  // libcurl calls this at least once a second, also while a server sends nothing.
+  impl_->stop = options.stop;
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &impl_->stop);
   if (!options.extra_roots.empty()) {
     impl_->roots = platform::display(options.extra_roots);
     curl_easy_setopt(c, CURLOPT_CAINFO, impl_->roots.c_str());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <stop_token>
 #include <string_view>
 
 #include "platform/platform.hpp"
@@ -21,6 +22,8 @@ struct AgentOptions {
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(10)};
   // Extra root authorities beside the system's (tests trust their own local server this way).
   platform::Path extra_roots;
+  // Set by the owner of the worker: a transfer under way ends within about a second.
+  std::stop_token stop;
 };
 
 // One client per worker run; it keeps connections alive between fetches. Not shared between

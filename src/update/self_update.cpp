@@ -66,10 +66,12 @@ SelfUpdateOutcome run_launcher_update(Agent& agent, const LauncherOffer& offer,
   return swap_in_launcher(data_dir, *program);
 }
 
-void apply_launcher_update(Sender<SelfUpdateOutcome> outcome, LauncherOffer offer,
-                           platform::Path data_dir, std::shared_ptr<DownloadProgress> progress) {
-  Agent agent = make_agent();
-  outcome.send(run_launcher_update(agent, offer, data_dir, *progress));
+SelfUpdateOutcome apply_launcher_update(std::stop_token stop, const LauncherOffer& offer,
+                                        const platform::Path& data_dir, DownloadProgress& progress) {
+  AgentOptions options;
+  options.stop = std::move(stop);
+  Agent agent = make_agent(options);
+  return run_launcher_update(agent, offer, data_dir, progress);
 }
 
 std::uint64_t download_percent(std::uint64_t received, std::uint64_t size) {

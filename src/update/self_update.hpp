@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "update/channel.hpp"
+#include "core/channel.hpp"
 #include "update/http_client.hpp"
 #include "update/update_check.hpp"
 
@@ -30,9 +30,10 @@ SelfUpdateOutcome swap_in_launcher(const platform::Path& data_dir, std::string_v
 SelfUpdateOutcome run_launcher_update(Agent& agent, const LauncherOffer& offer,
                                       const platform::Path& data_dir, DownloadProgress& progress);
 
-// The worker's body: one update with a fresh client, one outcome on the channel.
-void apply_launcher_update(Sender<SelfUpdateOutcome> outcome, LauncherOffer offer,
-                           platform::Path data_dir, std::shared_ptr<DownloadProgress> progress);
+// The worker's body: one update with a fresh client that gives up when asked to stop; a stop
+// during the download writes nothing.
+SelfUpdateOutcome apply_launcher_update(std::stop_token stop, const LauncherOffer& offer,
+                                        const platform::Path& data_dir, DownloadProgress& progress);
 
 // Received bytes as a whole percentage of the declared size (a size of 0 counts as 1); can
 // pass 100 for a moment when a server sends more than declared.

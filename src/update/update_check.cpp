@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <thread>
 
 #include "core/build_constants.hpp"
 #include "update/sha256.hpp"
@@ -66,15 +65,16 @@ UpdateCheckReport run_update_check(Agent& agent, std::string_view dos_version) {
   return report;
 }
 
-void check_for_updates(Sender<UpdateCheckReport> report, std::string dos_version) {
-  Agent agent = make_agent();
-  report.send(run_update_check(agent, dos_version));
+UpdateCheckReport check_for_updates(std::stop_token stop, const std::string& dos_version) {
+  AgentOptions options;
+  options.stop = std::move(stop);
+  Agent agent = make_agent(options);
+  return run_update_check(agent, dos_version);
 }
 
-Receiver<UpdateCheckReport> start_update_check(std::string dos_version) {
-  auto [sender, receiver] = make_channel<UpdateCheckReport>();
-  std::thread(check_for_updates, std::move(sender), std::move(dos_version)).detach();
-  return std::move(receiver);
+Task<UpdateCheckReport> start_update_check(std::string dos_version) {
+  return Task<UpdateCheckReport>::run(
+      [dos_version = std::move(dos_version)](std::stop_token stop) { return check_for_updates(std::move(stop), dos_version); });
 }
 
 }  // namespace zor

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "update/channel.hpp"
+#include "core/task.hpp"
 #include "update/http_client.hpp"
 #include "update/manifest.hpp"
 
@@ -36,10 +36,10 @@ struct UpdateCheckReport {
 // The whole check with the given client; blocks on the network, writes nothing to disk.
 UpdateCheckReport run_update_check(Agent& agent, std::string_view dos_version);
 
-// The worker's body: one check with a fresh client, one report on the channel.
-void check_for_updates(Sender<UpdateCheckReport> report, std::string dos_version);
+// The worker's body: one check with a fresh client that gives up when asked to stop.
+UpdateCheckReport check_for_updates(std::stop_token stop, const std::string& dos_version);
 
-// Starts the worker on a detached thread; the receiving end is the window's `update_check`.
-Receiver<UpdateCheckReport> start_update_check(std::string dos_version);
+// Starts the worker; its owner takes the report or stops it.
+Task<UpdateCheckReport> start_update_check(std::string dos_version);
 
 }  // namespace zor

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <thread>
 
 #include "update/hall_install.hpp"
 #include "update/update_log.hpp"
@@ -31,9 +30,10 @@ std::optional<StatusMessage> install_pending_hall_update(UpdateState& state, con
 bool start_self_update(UpdateState& state, const platform::Path& data_dir) {
   if (!state.launcher_offer || state.launcher_download) return false;
   auto progress = std::make_shared<DownloadProgress>(0);
-  auto [sender, receiver] = make_channel<SelfUpdateOutcome>();
-  std::thread(apply_launcher_update, std::move(sender), *state.launcher_offer, data_dir, progress).detach();
-  state.launcher_download = LauncherDownload{std::move(progress), std::move(receiver)};
+  auto task = Task<SelfUpdateOutcome>::run([offer = *state.launcher_offer, data_dir, progress](std::stop_token stop) {
+    return apply_launcher_update(std::move(stop), offer, data_dir, *progress);
+  });
+  state.launcher_download = LauncherDownload{std::move(progress), std::move(task)};
   return true;
 }
 

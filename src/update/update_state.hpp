@@ -15,17 +15,23 @@ namespace zor {
 // A launcher self-update in flight.
 struct LauncherDownload {
   std::shared_ptr<DownloadProgress> progress;
-  Receiver<SelfUpdateOutcome> outcome;
+  Task<SelfUpdateOutcome> outcome;
 };
 
 struct UpdateState {
-  std::optional<Receiver<UpdateCheckReport>> update_check;  // until the report arrives
+  std::optional<Task<UpdateCheckReport>> update_check;  // until the report arrives
   std::optional<LauncherOffer> launcher_offer;                // stays for the run once set
   std::optional<HallUpdate> pending_hall_update;
   std::optional<LauncherDownload> launcher_download;
 
   // The window repaints every 200 ms while this holds, so a message is taken up unasked.
   bool awaiting_worker() const { return update_check.has_value() || launcher_download.has_value(); }
+  // Asks both workers to stop and waits for them (closing the window); a stopped download
+  // writes nothing.
+  void stop_workers() {
+    if (update_check) update_check->stop();
+    if (launcher_download) launcher_download->outcome.stop();
+  }
 };
 
 // Takes up the check's report if it has arrived: logs its errors, stores the offer, and makes

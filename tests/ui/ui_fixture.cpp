@@ -132,9 +132,8 @@ std::optional<look::Rgb> UiTest::colour_of(std::string_view text) const {
 }
 
 void UiTest::add_game_copy() {
-  GameContext game = app.game();
-  const StatusMessage added = import_game_copy(game, copy_folder(tools::make_synthetic_copy()));
-  ASSERT_FALSE(added.is_error) << added.text;
+  app.import(copy_folder(tools::make_synthetic_copy()));
+  ASSERT_FALSE(app.status.is_error) << app.status.text;
 }
 
 }  // namespace zor::test

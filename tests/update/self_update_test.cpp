@@ -164,5 +164,30 @@ TEST_F(SelfUpdateTest, WorkerFailureBecomesTheStatusAndTheOfferStays) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+// Closing the window in the middle of a download the server has stopped sending: the owner stops
+// the worker and waits for it, well before the request's own ten-minute limit, and nothing of the
+// download is left in the data folder.
+TEST_F(SelfUpdateTest, ClosingDuringAStalledDownloadStopsTheWorkerAndLeavesNothing) {
+  server.put(offer.entry.name, test::Reply::with_body(program).stalling());
+  test::write(installed, "installed launcher");
+  std::chrono::steady_clock::duration took{};
+  {
+    UpdateState state;
+    state.launcher_offer = offer;
+    ASSERT_TRUE(start_self_update(state, dir.path()));
+    for (int i = 0; i < 500 && state.launcher_download->progress->load() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(state.launcher_download->progress->load(), 0u) << "the download is under way";
+    const auto closing = std::chrono::steady_clock::now();
+    state.stop_workers();
+    took = std::chrono::steady_clock::now() - closing;
+    const auto end = take_self_update_outcome(state);
+    ASSERT_TRUE(end) << "the stopped worker has ended";
+    EXPECT_FALSE(end->close_window) << "nothing was swapped in";
+  }
+  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_EQ(test::snapshot(dir.path()), (std::map<std::string, std::string>{{installed_program_name(), "installed launcher"}}));
+}
+
 }  // namespace
 }  // namespace zor
