@@ -2,13 +2,21 @@
 
 #include <fmt/format.h>
 
-#include "app/icon_group.hpp"
-#include "core/window_icon.hpp"
 #include "core/build_constants.hpp"
+#include "core/window_icon.hpp"
+#ifdef ZOR_PNG_ICONS
+#include "app/icon_group.hpp"
+#endif
 
 namespace zor {
 namespace {
 
+#ifndef ZOR_PNG_ICONS
+// A build without the PNG writer has no icon theme to fill (the system names no theme folder).
+Status write_icon(const IconFile& icon) {
+  return fail(fmt::format("this build writes no {} px icon", icon.size));
+}
+#else
 Status write_icon(const IconFile& icon) {
   const std::string png = icon_pack::png_from_rgba(
       icon_pack::scale_nearest(window_icon_rgba(), ICON_SIZE, icon.size), icon.size);
@@ -18,14 +26,14 @@ Status write_icon(const IconFile& icon) {
   if (ec) return fail(platform::error_text(ec));
   return platform::write_file(icon.path, png);
 }
+#endif
 
 }  // namespace
 
-std::vector<IconFile> icon_files(const platform::Path& data_home) {
+std::vector<IconFile> icon_files(const platform::Path& theme) {
   const platform::Path name = platform::path_from_utf8(fmt::format("{}.png", APP_ID));
-  const platform::Path theme = data_home / "icons" / "hicolor";
   std::vector<IconFile> icons;
-  for (const int size : icon_pack::GROUP_SIZES)
+  for (const int size : ICON_GROUP_SIZES)
     icons.push_back({size, theme / fmt::format("{0}x{0}", size) / "apps" / name});
   return icons;
 }

@@ -13,8 +13,8 @@ struct IconFile {
 };
 
 // For each size of the program file's icon group, smallest first:
-// DATA_HOME/icons/hicolor/<size>x<size>/apps/<APP_ID>.png.
-std::vector<IconFile> icon_files(const platform::Path& data_home);
+// THEME/<size>x<size>/apps/<APP_ID>.png.
+std::vector<IconFile> icon_files(const platform::Path& theme);
 
 // Writes every file as a PNG of the window icon scaled nearest-neighbour, making its folders.
 // All are tried; the error is the first failure's text.

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "core/window_icon.hpp"
+
 namespace zor::icon_pack {
 
-// The sizes stored, smallest first: every size Windows asks a program file for.
-inline constexpr int GROUP_SIZES[] = {16, 24, 32, 48, 64, 128, 256};
+// The sizes stored, smallest first.
+inline constexpr auto& GROUP_SIZES = ICON_GROUP_SIZES;
 
 // A square RGBA image scaled to `to` pixels a side by taking the nearest source pixel, so
 // pixel art stays sharp.

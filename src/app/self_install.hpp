@@ -10,8 +10,7 @@
 
 namespace zor {
 
-// Where the shortcuts go: the Desktop, then the Start menu (Windows: Programs folder of the
-// roaming profile; Linux: $XDG_DATA_HOME/applications). Folders the system cannot name are left out.
+// Where the shortcuts go: the Desktop, then the Start menu (platform::shortcut_places).
 std::vector<platform::Path> shortcut_list();
 // The window icon's files that the Linux entries name, in the icon theme of $XDG_DATA_HOME.
 // None on Windows, and none when the system names no data home.
@@ -41,8 +40,5 @@ std::optional<std::string> make_shortcuts(const std::vector<platform::Path>& sho
 void remove_everything(const platform::Path& data_dir);
 void remove_everything(const platform::Path& data_dir, const std::vector<platform::Path>& shortcuts,
                        const std::vector<IconFile>& icons = {});
-
-// Opens a folder in the file manager, or a file in the program the system associates with it.
-void show_in_explorer(const platform::Path& path);
 
 }  // namespace zor

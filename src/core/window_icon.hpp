@@ -6,6 +6,9 @@
 namespace zor {
 
 inline constexpr int ICON_SIZE = 64;
+// The sizes the icon is also given in, smallest first: every size Windows asks a program file for,
+// and the Linux icon theme's files.
+inline constexpr int ICON_GROUP_SIZES[] = {16, 24, 32, 48, 64, 128, 256};
 std::span<const unsigned char> window_icon_rgba();
 
 }  // namespace zor

@@ -12,6 +12,13 @@ namespace {
 using Kind = DosboxDialect::Kind;
 const platform::Path GAME = platform::path_from_utf8("/data/My Games/game");
 
+// Arguments as the system takes them; `config` stands where the configuration file goes.
+std::vector<platform::OsString> args(std::initializer_list<std::string_view> words, const platform::Path& config) {
+  std::vector<platform::OsString> out;
+  for (auto w : words) out.push_back(w == "config" ? config.native() : platform::os_from_utf8(w));
+  return out;
+}
+
 TEST(DosboxDialect, TheVersionTextTellsWhichOne) {
   struct Case {
     std::string_view text;
@@ -54,10 +61,9 @@ TEST(DosboxDialect, CurrentStagingGetsZorConfUnchangedAndOlderStagingItsOwnKeyNa
 
   const platform::Path data = platform::path_from_utf8("/data");
   EXPECT_EQ(dialect_config_path({Kind::Staging, 0, 82}, data), data / "zor.conf");
-  const std::vector<platform::OsString> staging_args = {"--noprimaryconf", "--nolocalconf", "--conf",
-                                                        (data / "zor.conf").native(), "--set",
-                                                        "startup_verbosity=quiet"};
-  EXPECT_EQ(dialect_args({Kind::Staging, 0, 82}, data / "zor.conf"), staging_args);
+  EXPECT_EQ(dialect_args({Kind::Staging, 0, 82}, data / "zor.conf"),
+            args({"--noprimaryconf", "--nolocalconf", "--conf", "config", "--set", "startup_verbosity=quiet"},
+                 data / "zor.conf"));
 }
 
 TEST(DosboxDialect, ClassicGetsTheSameMachineInItsOwnWords) {
@@ -99,8 +105,7 @@ TEST(DosboxDialect, ClassicGetsTheSameMachineInItsOwnWords) {
 
   const platform::Path data = platform::path_from_utf8("/data");
   EXPECT_EQ(dialect_config_path(classic, data), data / "zor-classic.conf");
-  EXPECT_EQ(dialect_args(classic, data / "zor-classic.conf"),
-            (std::vector<platform::OsString>{"-conf", (data / "zor-classic.conf").native()}));
+  EXPECT_EQ(dialect_args(classic, data / "zor-classic.conf"), args({"-conf", "config"}, data / "zor-classic.conf"));
 }
 
 TEST(DosboxDialect, TheProbeAsksTheProgramAndGivesUpOnOneThatHangs) {

@@ -74,7 +74,9 @@ TEST_F(EmulatorLookup, FollowsTheOrderOfPlacesAndStartsNothing) {
       continue;
     }
     EXPECT_EQ(found.emulator, bin / std::string(c.found)) << c.name;
-    EXPECT_EQ(found.emulator_lead, c.lead) << c.name;
+    std::vector<platform::OsString> lead;
+    for (const auto& arg : c.lead) lead.push_back(platform::os_from_utf8(arg));
+    EXPECT_EQ(found.emulator_lead, lead) << c.name;
     EXPECT_FALSE(found.dialect.has_value()) << c.name << ": asked when first needed, not at start-up";
   }
   // A file that cannot be run is passed over.

@@ -9,7 +9,7 @@
 #include "core/data_folder.hpp"
 #include "app/icon_files.hpp"
 #include "app/self_install.hpp"
-#include "app/shortcut_texts.hpp"
+#include "platform/desktop.hpp"
 #include "support/temp_dir.hpp"
 
 #ifndef _WIN32
@@ -20,6 +20,8 @@ namespace zor {
 namespace {
 
 namespace fs = std::filesystem;
+
+const std::string SHORTCUT_NAME = std::string(APP_NAME) + (PLATFORM_NAME == "windows" ? ".lnk" : ".desktop");
 
 const std::regex SYSTEM_ERROR_TEXT(R"(.+ \(os error \d+\))");
 
@@ -75,8 +77,8 @@ struct SelfInstallTest : ::testing::Test {
   platform::Path download = dir / ("Downloads/zor-ascendra" + std::string(EXE_SUFFIX));
   platform::Path data = dir / "data \u00E9 'x'";
   platform::Path installed = installed_program_path(data);
-  std::vector<platform::Path> shortcuts{dir / "Desktop" / shortcut_file_name(),
-                                        dir / "share/applications" / shortcut_file_name()};
+  std::vector<platform::Path> shortcuts{dir / "Desktop" / SHORTCUT_NAME,
+                                        dir / "share/applications" / SHORTCUT_NAME};
   std::vector<IconFile> icons;
 
   void SetUp() override {
@@ -84,7 +86,7 @@ struct SelfInstallTest : ::testing::Test {
     fs::create_directories(dir / "Desktop");
     fs::copy_file(test::sibling_program("zor_argdump"), download);
 #ifndef _WIN32
-    icons = icon_files(dir / "share");
+    icons = icon_files(dir / "share/icons/hicolor");
 #endif
   }
 };
@@ -94,7 +96,7 @@ TEST_F(SelfInstallTest, FirstRunCopiesTheProgramAndWritesTheShortcuts) {
   EXPECT_TRUE(test::read(installed) == test::read(download));
 #ifndef _WIN32
   EXPECT_NE(fs::status(installed).permissions() & fs::perms::owner_exec, fs::perms::none);
-  const std::string entry = desktop_entry(fs::absolute(installed), fs::absolute(data));
+  const std::string entry = platform::desktop_entry(fs::absolute(installed), fs::absolute(data), {APP_NAME, APP_ID});
   for (const auto& shortcut : shortcuts) {
     EXPECT_EQ(test::read(shortcut), entry);
     EXPECT_NE(fs::status(shortcut).permissions() & fs::perms::owner_exec, fs::perms::none);
@@ -166,7 +168,7 @@ TEST_F(SelfInstallTest, IconThatCannotBeWrittenLeavesTheEntriesWorking) {
 
 TEST_F(SelfInstallTest, ShortcutThatCannotBeWrittenIsReportedAndTheOthersAreWritten) {
   test::write(dir / "not a folder", "x");
-  shortcuts[0] = dir / "not a folder" / shortcut_file_name();
+  shortcuts[0] = dir / "not a folder" / SHORTCUT_NAME;
   EXPECT_EQ(self_install(download, data, shortcuts), "Couldn't make the shortcuts.");
   EXPECT_TRUE(present(shortcuts[1]));
 }
@@ -211,7 +213,7 @@ TEST(ShowInExplorer, OpensTheAbsolutePathWithTheSystemOpener) {
   test::ScopedEnv path("PATH", (dir / "bin").native());
   test::ScopedEnv opened("ZOR_OPENED", (dir / "opened").native());
   // A relative name starting with '-' must not reach the opener as an option.
-  show_in_explorer("-dosbox.log");
+  platform::show_in_file_manager("-dosbox.log");
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!present(dir / "opened") && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "app/shortcut_texts.hpp"
+#include "core/build_constants.hpp"
+#include "platform/shortcut_texts.hpp"
 #include "platform/helper_programs.hpp"
 #include "support/temp_dir.hpp"
 
-namespace zor {
+namespace zor::platform {
 namespace {
 
-using platform::path_from_utf8;
+constexpr AppNames NAMES{APP_NAME, APP_ID};
 
 // Reads the single-quoted string starting at `at` the way PowerShell does: any of the five
 // single-quote characters ends it unless the next character is one too, in which case the
@@ -114,9 +115,9 @@ TEST(ShortcutTexts, PowerShellStringsGiveBackEveryPathUnchanged) {
 
 TEST(ShortcutTexts, PowerShellStringShowsBrokenNamesWithReplacementCharacter) {
 #ifdef _WIN32
-  const platform::Path broken(std::wstring{L'a', static_cast<wchar_t>(0xD800), L'b'});
+  const Path broken(std::wstring{L'a', static_cast<wchar_t>(0xD800), L'b'});
 #else
-  const platform::Path broken("a\xFF" "b");
+  const Path broken("a\xFF" "b");
 #endif
   EXPECT_EQ(powershell_string(broken), "'a\uFFFDb'");
 }
@@ -146,8 +147,8 @@ TEST(ShortcutTexts, ScriptWritesEachShortcutInOrder) {
     }
   }
   const std::vector<std::string> expected{
-      platform::display(odd / "a.lnk"), platform::display(odd / "p.exe"), platform::display(odd),
-      platform::display(odd / "b.lnk"), platform::display(odd / "p.exe"), platform::display(odd)};
+      display(odd / "a.lnk"), display(odd / "p.exe"), display(odd),
+      display(odd / "b.lnk"), display(odd / "p.exe"), display(odd)};
   EXPECT_EQ(strings, expected) << script;
 }
 
@@ -155,15 +156,15 @@ TEST(ShortcutTexts, DesktopEntryQuotesProgramAndFolderForItsReader) {
   for (const char* name : TRICKY_NAMES) {
     const auto folder = path_from_utf8(std::string("/home/p/") + name);
     const auto program = folder / "ZOR Ascendra";
-    const std::string entry = desktop_entry(program, folder);
+    const std::string entry = desktop_entry(program, folder, NAMES);
     EXPECT_TRUE(entry.starts_with("[Desktop Entry]\nType=Application\nName=Grimholt Ascendra\n"))
         << entry;
-    EXPECT_EQ(read_exec_program(entry_value(entry, "Exec")), platform::display(program)) << entry;
-    EXPECT_EQ(read_entry_string(entry_value(entry, "Path")), platform::display(folder)) << entry;
+    EXPECT_EQ(read_exec_program(entry_value(entry, "Exec")), display(program)) << entry;
+    EXPECT_EQ(read_entry_string(entry_value(entry, "Path")), display(folder)) << entry;
     // Nine lines: an escaped line break must not start a line of its own.
     EXPECT_EQ(std::count(entry.begin(), entry.end(), '\n'), 9) << entry;
   }
-  const std::string entry = desktop_entry(path_from_utf8("/a b/100%"), path_from_utf8("/a b"));
+  const std::string entry = desktop_entry(path_from_utf8("/a b/100%"), path_from_utf8("/a b"), NAMES);
   EXPECT_EQ(entry_value(entry, "Exec"), "\"/a b/100%%\" %f");
   // The icon theme's name for the window icon, and the class the window is given.
   EXPECT_EQ(entry_value(entry, "Icon"), "zor-ascendra");
@@ -173,14 +174,14 @@ TEST(ShortcutTexts, DesktopEntryQuotesProgramAndFolderForItsReader) {
 #ifndef _WIN32
 // The desktop's own checker reads the entry as menus do, Exec quoting included.
 TEST(ShortcutTexts, DesktopEntryPassesTheDesktopFileValidator) {
-  const auto validator = platform::find_program("desktop-file-validate");
+  const auto validator = find_program("desktop-file-validate");
   if (!validator) GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
   test::TempDir dir{"entry"};
-  const auto file = dir / shortcut_file_name();
+  const auto file = dir / "Grimholt Ascendra.desktop";
   for (const char* name : TRICKY_NAMES) {
     const auto folder = path_from_utf8(std::string("/home/p/") + name);
-    test::write(file, desktop_entry(folder / "ZOR Ascendra", folder));
-    const auto run = platform::run_and_capture(*validator, {file.native()});
+    test::write(file, desktop_entry(folder / "ZOR Ascendra", folder, NAMES));
+    const auto run = run_and_capture(*validator, {file.native()});
     ASSERT_TRUE(run) << run.error();
     // It exits 0 for hints and warnings too; those are faults of the entry all the same.
     EXPECT_EQ(run->exit_code, 0) << name << "\n" << run->output;
@@ -190,4 +191,4 @@ TEST(ShortcutTexts, DesktopEntryPassesTheDesktopFileValidator) {
 #endif
 
 }  // namespace
-}  // namespace zor
+}  // namespace zor::platform

@@ -1,10 +1,9 @@
-#include "app/shortcut_texts.hpp"
+#include "platform/shortcut_texts.hpp"
 
 #include <fmt/format.h>
 
-#include "core/build_constants.hpp"
 
-namespace zor {
+namespace zor::platform {
 namespace {
 
 // One UTF-8 character starting at `at` (the text is valid UTF-8: it comes from display()).
@@ -48,12 +47,8 @@ std::string desktop_exec_argument(std::string_view text) {
 
 }  // namespace
 
-std::string shortcut_file_name() {
-  return fmt::format("{}{}", APP_NAME, PLATFORM_NAME == "windows" ? ".lnk" : ".desktop");
-}
-
-std::string powershell_string(const platform::Path& path) {
-  const std::string text = platform::display(path);
+std::string powershell_string(const Path& path) {
+  const std::string text = display(path);
   std::string out = "'";
   for (std::size_t at = 0; at < text.size();) {
     const std::string_view ch = character_at(text, at);
@@ -65,9 +60,9 @@ std::string powershell_string(const platform::Path& path) {
   return out;
 }
 
-std::string shortcut_script(const std::vector<platform::Path>& shortcuts,
-                            const platform::Path& installed_program,
-                            const platform::Path& data_dir) {
+std::string shortcut_script(const std::vector<Path>& shortcuts,
+                            const Path& installed_program,
+                            const Path& data_dir) {
   std::string script = "$w = New-Object -ComObject WScript.Shell;";
   for (const auto& shortcut : shortcuts)
     script += fmt::format(
@@ -77,7 +72,7 @@ std::string shortcut_script(const std::vector<platform::Path>& shortcuts,
   return script;
 }
 
-std::string desktop_entry(const platform::Path& installed_program, const platform::Path& data_dir) {
+std::string desktop_entry(const Path& installed_program, const Path& data_dir, const AppNames& names) {
   return fmt::format(
       "[Desktop Entry]\n"
       "Type=Application\n"
@@ -88,8 +83,8 @@ std::string desktop_entry(const platform::Path& installed_program, const platfor
       "StartupWMClass={}\n"
       "Terminal=false\n"
       "Categories=Game;\n",
-      APP_NAME, desktop_exec_argument(platform::display(installed_program)),
-      desktop_string(platform::display(data_dir)), APP_ID, APP_ID);
+      names.name, desktop_exec_argument(display(installed_program)), desktop_string(display(data_dir)),
+      names.id, names.id);
 }
 
-}  // namespace zor
+}  // namespace zor::platform
