@@ -6,6 +6,7 @@
 #include "game/game_context.hpp"
 #include "game/import.hpp"
 #include "core/data_folder.hpp"
+#include "core/launcher_swap.hpp"
 #include "core/version.hpp"
 
 namespace zor {
@@ -20,15 +21,6 @@ void make_data_folder(const platform::Path& data_dir, StatusMessage& status) {
   if (ec)
     status = StatusMessage::error(
         fmt::format("Can't make {}: {}", platform::display(data_dir), platform::error_text(ec)));
-}
-
-void clean_after_self_update(const platform::Path& data_dir) {
-  std::error_code ec;
-  const fs::path installed = installed_program_path(data_dir);
-  const fs::path old = data_dir / platform::path_from_utf8(old_program_name());
-  if (!fs::exists(installed, ec) && fs::is_regular_file(old, ec)) fs::rename(old, installed, ec);
-  fs::remove_all(data_dir / "update", ec);
-  fs::remove(old, ec);
 }
 
 void install_self(const platform::Path& data_dir, const Result<platform::Path>& own_program,

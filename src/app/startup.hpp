@@ -41,9 +41,6 @@ struct StartupResult {
 
 // Step 6: make the data folder with its parents.
 void make_data_folder(const platform::Path& data_dir, StatusMessage& status);
-// Step 7: remove what a self-update left behind. A swap that died between moving the installed
-// program aside and moving the new one in is rolled back first, so the player keeps a launcher.
-void clean_after_self_update(const platform::Path& data_dir);
 // Step 8: install the running program and its shortcuts.
 void install_self(const platform::Path& data_dir, const Result<platform::Path>& own_program,
                   const StartupServices& services, StatusMessage& status);

@@ -12,8 +12,6 @@ platform::Path resolve_data_dir() {
 }
 
 std::string installed_program_name() { return std::string("ZOR Ascendra") + std::string(EXE_SUFFIX); }
-std::string new_program_name() { return std::string("ZOR Ascendra.new") + std::string(EXE_SUFFIX); }
-std::string old_program_name() { return std::string("ZOR Ascendra.old") + std::string(EXE_SUFFIX); }
 
 platform::Path installed_program_path(const platform::Path& data_dir) {
   return data_dir / platform::path_from_utf8(installed_program_name());

@@ -11,8 +11,6 @@ platform::Path resolve_data_dir();
 
 // Names in the data folder that carry the program file's ending (".exe" on Windows only).
 std::string installed_program_name();   // "ZOR Ascendra.exe"
-std::string new_program_name();         // "ZOR Ascendra.new.exe"
-std::string old_program_name();         // "ZOR Ascendra.old.exe"
 
 platform::Path installed_program_path(const platform::Path& data_dir);
 

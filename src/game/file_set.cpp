@@ -58,29 +58,12 @@ Result<std::string> read_file_bounded(const platform::Path& path, std::uint64_t 
   return out;
 }
 
-Status replace_file(const platform::Path& path, std::string_view bytes) {
-  platform::Path staged = path;
-  staged += ".NEW";
-  std::error_code ignored;
-  if (auto w = platform::write_file(staged, bytes); !w) {
-    std::filesystem::remove(staged, ignored);
-    return w;
-  }
-  std::error_code ec;
-  std::filesystem::rename(staged, path, ec);
-  if (ec) {
-    std::filesystem::remove(staged, ignored);
-    return fail(platform::error_text(ec));
-  }
-  return {};
-}
-
 Status write_file_set(const FileSet& files, const platform::Path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return fail(fmt::format("{}: {}", platform::display(folder), platform::error_text(ec)));
   for (const auto& [name, content] : files) {
-    if (auto w = replace_file(folder / platform::path_from_utf8(name), content); !w)
+    if (auto w = platform::replace_file(folder / platform::path_from_utf8(name), content); !w)
       return fail(fmt::format("{}: {}", name, w.error()));
   }
   return {};

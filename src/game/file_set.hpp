@@ -25,13 +25,8 @@ bool is_known_name(std::string_view upper_name);
 // The error is the system error text, or says the file is too large.
 Result<std::string> read_file_bounded(const platform::Path& path, std::uint64_t max);
 
-// Writes the bytes beside the file as "{name}.NEW" and renames that over it, so the file holds
-// its old or its new content, never a part, when the disk fills up or the launcher dies half
-// way. The staged file goes again after a failure. The error is the system error text.
-Status replace_file(const platform::Path& path, std::string_view bytes);
-
 // Creates the folder with its parents and writes every file under its name, replacing files
-// of the same name one by one (replace_file). Stops at the first failure: "{folder}: {error}"
+// of the same name one by one (platform::replace_file). Stops at the first failure: "{folder}: {error}"
 // or "{name}: {error}".
 Status write_file_set(const FileSet& files, const platform::Path& folder);
 

@@ -54,7 +54,7 @@ std::string read_text(const platform::Path& path) {
 // whole, so that the player's own lines survive a full disk.
 Status write_if_changed(const platform::Path& path, std::string_view old_text, std::string_view new_text) {
   if (old_text == new_text) return {};
-  return replace_file(path, new_text);
+  return platform::replace_file(path, new_text);
 }
 
 constexpr std::string_view GAME_PATH_LINE = "X:\\ZOR\\";
@@ -80,7 +80,7 @@ Status update_dos_programs(const platform::Path& folder, const platform::Path& f
         !current || (*current != new_digest &&
                      (forced || (recorded != installed.end() && !newer_installed && *current == recorded->second)));
     if (write) {
-      if (auto w = replace_file(target, *launcher_copy); !w) return fail(fmt::format("{}: {}", name, w.error()));
+      if (auto w = platform::replace_file(target, *launcher_copy); !w) return fail(fmt::format("{}: {}", name, w.error()));
       working[name] = new_digest;
     } else if (*current == new_digest) {
       working[name] = new_digest;

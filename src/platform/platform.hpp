@@ -66,6 +66,13 @@ std::vector<OsString> command_line_args(int argc, char** argv);
 Result<std::string> read_file(const Path& path);
 // Whole-file write: create or truncate, then write.
 Status write_file(const Path& path, std::string_view bytes);
+// Renames a file over another, replacing it. The error is the system's own text and code
+// (Windows: GetLastError, so a file held open by another program says so).
+Status rename_replacing(const Path& from, const Path& to);
+// Write beside, then rename: the bytes go to "{path}{staged}", which is then renamed over the
+// path, so a full disk, a crash or a locked target leaves the old file whole. Whatever step
+// fails, the staged file is removed again. The error is the system error text.
+Status replace_file(const Path& path, std::string_view bytes, std::string_view staged = ".NEW");
 
 // A file being written piece by piece (unpacking, downloads). Closed by the destructor when
 // not closed explicitly; an explicit close reports a late write error.

@@ -8,17 +8,10 @@
 namespace zor {
 namespace {
 
-namespace fs = std::filesystem;
-
 Status put_in_place(const platform::Path& folder, const HallFile& file) {
   const platform::Path target = folder / platform::path_from_utf8(file.name);
   if (const auto current = platform::read_file(target); current && *current == file.bytes) return {};
-  const platform::Path staged = folder / platform::path_from_utf8(file.name + ".NEW");
-  if (auto written = platform::write_file(staged, file.bytes); !written) return written;
-  std::error_code ec;
-  fs::rename(staged, target, ec);
-  if (ec) return fail(platform::error_text(ec));
-  return {};
+  return platform::replace_file(target, file.bytes);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/channel.hpp"
+#include "core/launcher_swap.hpp"
 #include "update/http_client.hpp"
 #include "update/update_check.hpp"
 
@@ -15,15 +16,6 @@ namespace zor {
 // The installed program's path after a swap, or the text the player is shown after
 // "The update didn't work: ".
 using SelfUpdateOutcome = Result<platform::Path>;
-
-// Called after each file step of the swap with the step's name; returning false stops there,
-// as if the launcher died at that point (tests use it to check what the next start finds).
-using SwapProbe = std::function<bool(std::string_view step)>;
-
-// Writes the program as "ZOR Ascendra.new", moves the installed one aside as
-// "ZOR Ascendra.old" and the new one in, within a fresh "update" work folder.
-SelfUpdateOutcome swap_in_launcher(const platform::Path& data_dir, std::string_view program,
-                                   const SwapProbe& probe = {});
 
 // Download, check and swap with the given client; nothing is written unless the download
 // matches the offer's size and digest.

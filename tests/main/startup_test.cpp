@@ -124,26 +124,6 @@ TEST_F(StartupTest, LauncherVersionIsRaisedNeverLowered) {
   }
 }
 
-TEST_F(StartupTest, SelfUpdateLeftoversGoAndAnInterruptedSwapIsRolledBack) {
-  const auto installed = installed_program_path(dir.path());
-  const auto old = dir / old_program_name();
-  // A finished update: both leftovers go, the installed program stays.
-  test::write(installed, "new launcher");
-  test::write(old, "old launcher");
-  test::write(dir / "update/part", "x");
-  clean_after_self_update(dir.path());
-  EXPECT_FALSE(fs::exists(old));
-  EXPECT_FALSE(fs::exists(dir / "update"));
-  EXPECT_EQ(test::read(installed), "new launcher");
-
-  // Died after moving the installed program aside: it comes back.
-  fs::rename(installed, old);
-  test::write(dir / new_program_name(), "downloaded");
-  clean_after_self_update(dir.path());
-  EXPECT_EQ(test::read(installed), "new launcher");
-  EXPECT_FALSE(fs::exists(old));
-}
-
 TEST_F(StartupTest, HandOverOnlyToANewerOtherInstalledCopy) {
   const auto own = platform::own_program_path();
   ASSERT_TRUE(own);

@@ -60,7 +60,7 @@ TEST_F(HallInstallTest, SecondFileThatCannotBeMovedStopsTheInstallation) {
   EXPECT_TRUE(status.text.starts_with("Couldn't update ZOR.COM: HALL.DAX: ")) << status.text;
   EXPECT_TRUE(status.text.ends_with(")")) << "with the system's error text: " << status.text;
   EXPECT_EQ(test::read(game / "ZOR.COM"), "new hall") << "the first file stays replaced";
-  EXPECT_EQ(test::read(game / "HALL.DAX.NEW"), "new data");
+  EXPECT_FALSE(fs::exists(game / "HALL.DAX.NEW")) << "the staged file goes again, as everywhere";
   EXPECT_EQ(settings, before);
   EXPECT_EQ(load_settings(dir.path()).dos_version, "1.5.0");
 }

@@ -79,33 +79,6 @@ TEST_F(SelfUpdateTest, DownloadThatDoesNotMatchTouchesNothing) {
   EXPECT_EQ(test::snapshot(dir.path()), before);
 }
 
-TEST_F(SelfUpdateTest, FailedMoveAsideKeepsTheInstalledProgram) {
-  server.put_file(offer.entry.name, program);
-  test::write(installed, "running launcher");
-  test::write(old / "in the way", "x");  // a folder named like the old program cannot be removed
-  const auto outcome = update();
-  ASSERT_FALSE(outcome);
-  EXPECT_TRUE(outcome.error().ends_with(")")) << "the system's error text: " << outcome.error();
-  EXPECT_EQ(test::read(installed), "running launcher");
-  EXPECT_EQ(test::read(fresh), program);
-}
-
-TEST_F(SelfUpdateTest, FailedMoveInGivesTheOldProgramBackAndCanBeRetried) {
-  test::write(installed, "running launcher");
-  const auto outcome = swap_in_launcher(dir.path(), program, [&](std::string_view step) {
-    if (step == "moved aside") fs::remove(fresh);  // the rename of the new program will fail
-    return true;
-  });
-  ASSERT_FALSE(outcome);
-  EXPECT_TRUE(outcome.error().ends_with(")")) << outcome.error();
-  EXPECT_EQ(test::read(installed), "running launcher");
-  EXPECT_FALSE(fs::exists(old));
-
-  ASSERT_TRUE(swap_in_launcher(dir.path(), program));
-  EXPECT_EQ(test::read(installed), program);
-  EXPECT_EQ(test::read(old), "running launcher");
-}
-
 TEST(SelfUpdatePercent, IsWholeAndNeverDividesByZero) {
   EXPECT_EQ(download_percent(100, 200), 50u);
   EXPECT_EQ(download_percent(199, 200), 99u);

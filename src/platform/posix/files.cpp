@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 #include "platform/platform.hpp"
@@ -55,6 +56,11 @@ Status write_file(const Path& path, std::string_view bytes) {
   if (!file) return fail(file.error());
   if (auto w = file->write(bytes); !w) return w;
   return file->close();
+}
+
+Status rename_replacing(const Path& from, const Path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return fail(last_os_error_text());
+  return {};
 }
 
 Result<OutFile> OutFile::create(const Path& path) {

@@ -36,6 +36,11 @@ Status write_file(const Path& path, std::string_view bytes) {
   return file->close();
 }
 
+Status rename_replacing(const Path& from, const Path& to) {
+  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return fail(last_os_error_text());
+  return {};
+}
+
 Result<OutFile> OutFile::create(const Path& path) {
   HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);

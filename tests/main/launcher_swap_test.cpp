@@ -6,12 +6,66 @@
 #include "support/starter.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
-#include "update/self_update.hpp"
+#include "core/launcher_swap.hpp"
 
 namespace zor {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The self-update swap: the forward steps, their failures, the clean-up at the next start, and
+// an interruption at every step.
+struct LauncherSwap : ::testing::Test {
+  test::TempDir dir;
+  const std::string program = std::string(200000, 'P') + "new launcher";
+  fs::path installed = installed_program_path(dir.path());
+  fs::path fresh = dir / new_program_name();
+  fs::path old = dir / old_program_name();
+};
+
+TEST_F(LauncherSwap, FailedMoveAsideKeepsTheInstalledProgram) {
+  test::write(installed, "running launcher");
+  test::write(old / "in the way", "x");  // a folder named like the old program cannot be removed
+  const auto outcome = swap_in_launcher(dir.path(), program);
+  ASSERT_FALSE(outcome);
+  EXPECT_TRUE(outcome.error().ends_with(")")) << "the system's error text: " << outcome.error();
+  EXPECT_EQ(test::read(installed), "running launcher");
+  EXPECT_EQ(test::read(fresh), program);
+}
+
+TEST_F(LauncherSwap, FailedMoveInGivesTheOldProgramBackAndCanBeRetried) {
+  test::write(installed, "running launcher");
+  const auto outcome = swap_in_launcher(dir.path(), program, [&](std::string_view step) {
+    if (step == "moved aside") fs::remove(fresh);  // the rename of the new program will fail
+    return true;
+  });
+  ASSERT_FALSE(outcome);
+  EXPECT_TRUE(outcome.error().ends_with(")")) << outcome.error();
+  EXPECT_EQ(test::read(installed), "running launcher");
+  EXPECT_FALSE(fs::exists(old));
+
+  ASSERT_TRUE(swap_in_launcher(dir.path(), program));
+  EXPECT_EQ(test::read(installed), program);
+  EXPECT_EQ(test::read(old), "running launcher");
+}
+
+TEST_F(LauncherSwap, LeftoversGoAtTheNextStartAndAnInterruptedSwapIsRolledBack) {
+  // A finished update: both leftovers go, the installed program stays.
+  test::write(installed, "new launcher");
+  test::write(old, "old launcher");
+  test::write(dir / "update/part", "x");
+  clean_after_self_update(dir.path());
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_FALSE(fs::exists(dir / "update"));
+  EXPECT_EQ(test::read(installed), "new launcher");
+
+  // Died after moving the installed program aside: it comes back.
+  fs::rename(installed, old);
+  test::write(fresh, "downloaded");
+  clean_after_self_update(dir.path());
+  EXPECT_EQ(test::read(installed), "new launcher");
+  EXPECT_FALSE(fs::exists(old));
+}
 
 // The launcher may die at any point of a self-update. Whatever point that is, the next start
 // must leave a launcher program that runs, the player's settings and game files as they were,
