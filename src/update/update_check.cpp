@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-
 #include "core/build_constants.hpp"
-#include "update/sha256.hpp"
+#include "core/dos_programs.hpp"
 #include "core/version.hpp"
+#include "update/sha256.hpp"
 
 namespace zor {
 namespace {
@@ -56,6 +56,9 @@ std::optional<HallUpdate> download_hall_release(Agent& agent, const Manifest& ma
 }  // namespace
 
 UpdateCheckReport run_update_check(Agent& agent, std::string_view dos_version) {
+  // A data folder that has never been prepared records no version, yet the first preparation
+  // puts this launcher's own programs there: an older Hall release would be a step back.
+  if (dos_version.empty()) dos_version = BUILTIN_DOS_VERSION;
   UpdateCheckReport report;
   if (auto launcher = checked_manifest(agent, LAUNCHER_MANIFEST, LAUNCHER_MAGIC, report.errors))
     report.launcher_offer = launcher_offer(*launcher, report.errors);

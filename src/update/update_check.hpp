@@ -33,7 +33,8 @@ struct UpdateCheckReport {
   std::optional<HallUpdate> hall_update;
 };
 
-// The whole check with the given client; blocks on the network, writes nothing to disk.
+// The whole check with the given client; blocks on the network, writes nothing to disk. An empty
+// dos_version counts as the version of the DOS programs this launcher carries.
 UpdateCheckReport run_update_check(Agent& agent, std::string_view dos_version);
 
 // The worker's body: one check with a fresh client that gives up when asked to stop.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/build_constants.hpp"
+#include "core/dos_programs.hpp"
 #include "update/update_check.hpp"
 #include "update/update_state.hpp"
 #include "update_fixture.hpp"
@@ -69,6 +72,25 @@ TEST_F(UpdateCheckTest, NothingPublishedIsNoError) {
   EXPECT_TRUE(report.errors.empty());
   EXPECT_FALSE(report.launcher_offer);
   EXPECT_FALSE(report.hall_update);
+}
+
+TEST_F(UpdateCheckTest, AFolderWithoutARecordedVersionGetsOnlyHallReleasesNewerThanTheCarriedOnes) {
+  ASSERT_EQ(BUILTIN_DOS_VERSION, "1.5.0-0fd5254") << "the releases below sit around it";
+  const struct {
+    const char* release;
+    bool taken;
+  } cases[] = {{"1.4.0", false}, {"1.5.0", false}, {"1.5.0-other-build", false}, {"1.5.1", true}};
+  for (const auto& c : cases) {
+    publish_hall(c.release);
+    const auto before = requested().size();
+    const auto report = check("");
+    EXPECT_TRUE(report.errors.empty()) << c.release;
+    EXPECT_EQ(report.hall_update.has_value(), c.taken) << c.release;
+    const auto seen = requested();
+    const bool downloaded = std::any_of(seen.begin() + static_cast<std::ptrdiff_t>(before), seen.end(),
+                                        [](const std::string& path) { return path == "release/ZOR.COM"; });
+    EXPECT_EQ(downloaded, c.taken) << c.release;
+  }
 }
 
 TEST_F(UpdateCheckTest, LauncherForAnotherPlatformOnlyIsLoggedAndTheHallPartRuns) {
