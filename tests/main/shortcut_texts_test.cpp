@@ -3,6 +3,7 @@
 #include "core/build_constants.hpp"
 #include "platform/shortcut_texts.hpp"
 #include "platform/helper_programs.hpp"
+#include "platform/posix/captured_run.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zor::platform {

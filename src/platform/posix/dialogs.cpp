@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/helper_programs.hpp"
+#include "platform/posix/captured_run.hpp"
 
 namespace zor::platform {
 namespace {

@@ -1,4 +1,5 @@
 #include "platform/helper_programs.hpp"
+#include "platform/posix/captured_run.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,6 +1,7 @@
 #include "platform/desktop.hpp"
 
 #include "platform/helper_programs.hpp"
+#include "platform/win32/command_tail.hpp"
 
 namespace zor::platform {
 

@@ -1,4 +1,5 @@
 #include "platform/helper_programs.hpp"
+#include "platform/win32/command_tail.hpp"
 
 #include <windows.h>
 
