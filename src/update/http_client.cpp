@@ -130,10 +130,13 @@ std::string request_address(std::string_view relative_path) {
   return update_base() + std::string(relative_path);
 }
 
-Result<std::string> fetch(Agent& agent, std::string_view relative_path, std::uint64_t limit,
-                          DownloadProgress* progress) {
+std::expected<std::string, FetchFailure> fetch_with_status(Agent& agent, std::string_view relative_path,
+                                                           std::uint64_t limit, DownloadProgress* progress) {
+  const auto failure = [&](std::string_view text, long status = 0) {
+    return std::unexpected(FetchFailure{fmt::format("{}: {}", relative_path, text), status});
+  };
   Agent::Impl& impl = *agent.impl_;
-  if (!impl.curl) return fail(fmt::format("{}: {}", relative_path, curl_easy_strerror(CURLE_OUT_OF_MEMORY)));
+  if (!impl.curl) return failure(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
   const std::string address = request_address(relative_path);
 
   // libcurl takes the proxy for plain http from "http_proxy" only; the upper-case name counts
@@ -154,14 +157,21 @@ Result<std::string> fetch(Agent& agent, std::string_view relative_path, std::uin
   const CURLcode rc = curl_easy_perform(impl.curl);
   curl_easy_setopt(impl.curl, CURLOPT_WRITEDATA, nullptr);
 
-  if (sink.too_big) return fail(fmt::format("{}: bigger than expected", relative_path));
-  if (sink.out_of_memory)
-    return fail(fmt::format("{}: {}", relative_path, curl_easy_strerror(CURLE_OUT_OF_MEMORY)));
+  if (sink.too_big) return failure("bigger than expected");
+  if (sink.out_of_memory) return failure(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
   if (rc != CURLE_OK) {
-    const char* text = impl.error[0] ? impl.error : curl_easy_strerror(rc);
-    return fail(fmt::format("{}: {}", relative_path, text));
+    long status = 0;
+    if (rc == CURLE_HTTP_RETURNED_ERROR) curl_easy_getinfo(impl.curl, CURLINFO_RESPONSE_CODE, &status);
+    return failure(impl.error[0] ? impl.error : curl_easy_strerror(rc), status);
   }
   return std::move(sink.body);
+}
+
+Result<std::string> fetch(Agent& agent, std::string_view relative_path, std::uint64_t limit,
+                          DownloadProgress* progress) {
+  auto body = fetch_with_status(agent, relative_path, limit, progress);
+  if (!body) return fail(std::move(body.error().text));
+  return std::move(*body);
 }
 
 }  // namespace zor

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <string>
 #include <stop_token>
@@ -26,6 +27,13 @@ struct AgentOptions {
   std::stop_token stop;
 };
 
+// A failed fetch: the error text, and the status of the server's answer when it was 400 or
+// above (0 for every other failure), so that a caller need not read the status out of the text.
+struct FetchFailure {
+  std::string text;
+  long http_status = 0;
+};
+
 // One client per worker run; it keeps connections alive between fetches. Not shared between
 // threads.
 class Agent {
@@ -38,7 +46,8 @@ class Agent {
   struct Impl;
 
  private:
-  friend Result<std::string> fetch(Agent&, std::string_view, std::uint64_t, DownloadProgress*);
+  friend std::expected<std::string, FetchFailure> fetch_with_status(Agent&, std::string_view, std::uint64_t,
+                                                                    DownloadProgress*);
   std::unique_ptr<Impl> impl_;
 };
 
@@ -54,6 +63,9 @@ std::string request_address(std::string_view relative_path);
 
 // The body of base + relative_path, at most `limit` bytes. Errors begin with the relative path:
 // "{path}: bigger than expected" for an oversized body, "{path}: {client's text}" otherwise.
+std::expected<std::string, FetchFailure> fetch_with_status(Agent& agent, std::string_view relative_path,
+                                                           std::uint64_t limit, DownloadProgress* progress = nullptr);
+// The same with the error text alone.
 Result<std::string> fetch(Agent& agent, std::string_view relative_path, std::uint64_t limit,
                           DownloadProgress* progress = nullptr);
 

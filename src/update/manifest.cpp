@@ -107,10 +107,12 @@ std::string signature_path(std::string_view manifest_path) {
 
 Result<std::optional<Manifest>> fetch_manifest(Agent& agent, std::string_view path,
                                                std::string_view magic) {
-  auto text = fetch(agent, path, MANIFEST_LIMIT);
+  auto text = fetch_with_status(agent, path, MANIFEST_LIMIT);
   if (!text) {
-    if (text.error().find("404") != std::string::npos) return std::optional<Manifest>();
-    return fail(std::move(text.error()));
+    // Only the server's own "not found" means nothing is published; a port or a time in the
+    // text of another failure may hold the same digits.
+    if (text.error().http_status == 404) return std::optional<Manifest>();
+    return fail(std::move(text.error().text));
   }
   auto signature = fetch(agent, signature_path(path), SIGNATURE_LIMIT);
   if (!signature) return fail(std::move(signature.error()));

@@ -87,7 +87,16 @@ TEST_F(FetchTest, FailuresNameThePathAndTheStatus) {
   server.put("gone.txt", Reply::with_status(404, "no"));
   server.put("broken.txt", Reply::with_status(500, "oops"));
   server.put("short.bin", Reply::with_body("12345").declaring(9));
+  server.put("moved.txt", Reply::redirect("/gone.txt"));
   Agent agent = make_agent();
+  // The status of the last answer, and only of an answer: a broken transfer has none.
+  for (const auto& [path, status] : {std::pair{"gone.txt", 404L}, {"broken.txt", 500L}, {"moved.txt", 404L},
+                                     {"short.bin", 0L}}) {
+    const auto got = fetch_with_status(agent, path, 100);
+    ASSERT_FALSE(got) << path;
+    EXPECT_EQ(got.error().http_status, status) << path;
+    EXPECT_EQ(got.error().text, test::error_of(fetch(agent, path, 100))) << path;
+  }
   const auto gone = fetch(agent, "gone.txt", 100);
   ASSERT_FALSE(gone);
   EXPECT_TRUE(gone.error().starts_with("gone.txt: ")) << gone.error();

@@ -107,6 +107,26 @@ TEST_F(FetchManifestTest, MissingManifestIsAbsentWithoutFurtherRequests) {
   EXPECT_EQ(requested(), std::vector<std::string>{"release/manifest.txt"});
 }
 
+TEST_F(FetchManifestTest, OnlyTheServersNotFoundMeansNothingIsPublished) {
+  server.put("release/manifest.txt", test::Reply::redirect("/moved/manifest.txt"));
+  const auto moved_away = fetch_manifest(agent, HALL_MANIFEST, HALL_MAGIC);
+  ASSERT_TRUE(moved_away) << moved_away.error();
+  EXPECT_FALSE(moved_away->has_value()) << "a 404 at the end of a redirect";
+
+  // Failures whose texts carry the digits 404 for other reasons.
+  {
+    test::ScopedEnv base("ZOR_UPDATE_BASE", platform::os_from_utf8("http://zor404.invalid/"));
+    const std::string lookup = fetch_error();
+    EXPECT_TRUE(lookup.starts_with("release/manifest.txt: ")) << lookup;
+    EXPECT_NE(lookup.find("404"), std::string::npos) << lookup;
+  }
+  server.put("release404/manifest.txt", test::Reply::with_status(410, "gone for good"));
+  const auto gone = fetch_manifest(agent, "release404/manifest.txt", HALL_MAGIC);
+  ASSERT_FALSE(gone);
+  EXPECT_TRUE(gone.error().starts_with("release404/manifest.txt: ")) << gone.error();
+  EXPECT_NE(gone.error().find("410"), std::string::npos) << gone.error();
+}
+
 TEST_F(FetchManifestTest, SizeLimitsOfManifestAndSignature) {
   // Padded with extra FILE/SHA pairs to exactly 16384 bytes.
   std::string big = hall("");
