@@ -34,7 +34,7 @@ TEST(RequestAddress, BaseComesFromTheEnvironmentWithOneSlash) {
                         c.env ? std::optional(platform::os_from_utf8(*c.env)) : std::nullopt);
     EXPECT_EQ(request_address("launcher.txt"), c.address) << c.env.value_or("<unset>");
   }
-  EXPECT_TRUE(UPDATE_BASE.ends_with("/"));
+  EXPECT_EQ(UPDATE_BASE, fmt::format("https://{}/download/", SITE)) << "the site's download folder";
 }
 
 TEST(RequestAddress, BaseThatIsNotUnicodeIsIgnored) {
