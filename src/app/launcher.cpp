@@ -12,11 +12,16 @@ Launcher::Launcher(StartupResult started)
     : data_dir(std::move(started.data_dir)),
       settings(std::move(started.settings)),
       status(std::move(started.status)),
-      runtime(std::move(started.runtime)) {
+      runtime(std::move(started.runtime)),
+      saved_(settings) {
   updates.update_check = std::move(started.update_check);
 }
 
-Launcher::~Launcher() { updates.stop_workers(); }
+Launcher::~Launcher() {
+  updates.stop_workers();
+  // A field edited but never left (the window closed first) still counts.
+  if (live_.held && settings != saved_) (void)zor::save_settings(data_dir, settings);
+}
 
 bool Launcher::game_ready() const { return runtime.has_value() && game_copy_present(data_dir); }
 
@@ -58,6 +63,7 @@ void Launcher::change_settings(const std::function<void(Settings&)>& change) {
 }
 
 void Launcher::save_settings() {
+  saved_ = settings;
   if (auto saved = zor::save_settings(data_dir, settings); !saved)
     set_status(fmt::format("Your settings couldn't be saved: {}", saved.error()), true);
 }
@@ -69,15 +75,21 @@ bool Launcher::start_self_update() {
 }
 
 bool Launcher::poll() {
-  if (auto ended = poll_emulator(emulator)) set_status(std::move(*ended));
+  const std::optional<StatusMessage> ended = poll_emulator(emulator);
+  if (ended) set_status(*ended);
 
   take_update_report(updates, data_dir);
 
   // After the emulator watch, so an update waiting for the game to end goes in the very frame
-  // the end is seen, and its message replaces the farewell.
+  // the end is seen. Its message replaces the farewell, but follows a crash report: the player
+  // must still learn that the game stopped with an error.
   if (auto installed = install_pending_hall_update(updates, data_dir, settings, emulator.has_value(),
-                                                   game_copy_present(data_dir)))
-    set_status(std::move(*installed));
+                                                   game_copy_present(data_dir))) {
+    if (ended && ended->is_error)
+      set_status(StatusMessage::error(fmt::format("{} {}", ended->text, installed->text)));
+    else
+      set_status(std::move(*installed));
+  }
 
   if (auto end = take_self_update_outcome(updates)) {
     if (end->status) set_status(std::move(*end->status));

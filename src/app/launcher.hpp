@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/startup.hpp"
 #include "core/payload.hpp"
@@ -60,6 +61,19 @@ class Launcher {
 
  private:
   GameContext game() { return GameContext{data_dir, settings, runtime}; }
+
+  // Whether this object still holds the launcher (a moved-from one does not).
+  struct Held {
+    bool held = true;
+    Held() = default;
+    Held(Held&& other) noexcept : held(std::exchange(other.held, false)) {}
+    Held& operator=(Held&& other) noexcept {
+      held = std::exchange(other.held, false);
+      return *this;
+    }
+  };
+  Settings saved_;  // as last written by save_settings
+  Held live_;
 };
 
 }  // namespace zor

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "core/build_constants.hpp"
 #include "core/data_folder.hpp"
 #include "platform/desktop.hpp"
@@ -41,7 +43,7 @@ std::optional<std::string> self_install(const platform::Path& running_program,
                                         const std::vector<platform::Path>& shortcuts,
                                         const std::vector<IconFile>& icons) {
   const platform::Path installed = installed_program_path(data_dir);
-  if (same_program(running_program, installed)) {
+  if (!is_missing(installed) && same_program(running_program, installed)) {
     // A missing icon counts too: entries written before they named one get it this way.
     const bool complete =
         std::ranges::none_of(shortcuts, is_missing) &&
@@ -56,8 +58,10 @@ std::optional<std::string> self_install(const platform::Path& running_program,
     if (ec) return platform::error_text(ec);
   }
   // A copy that fails, say because the installed program is running or the disk is full,
-  // leaves the old one whole.
-  (void)platform::copy_file_replacing(running_program, installed);
+  // leaves the old one whole, and the shortcuts lead there. With none there, no shortcut may
+  // lead nowhere.
+  if (auto copied = platform::copy_file_replacing(running_program, installed); !copied && is_missing(installed))
+    return fmt::format("Couldn't install ZOR Ascendra in {}: {}", platform::display(data_dir), copied.error());
   return make_shortcuts(shortcuts, icons, installed, data_dir);
 }
 

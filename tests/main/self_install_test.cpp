@@ -166,6 +166,16 @@ TEST_F(SelfInstallTest, IconThatCannotBeWrittenLeavesTheEntriesWorking) {
   EXPECT_TRUE(std::regex_match(written.error(), SYSTEM_ERROR_TEXT)) << written.error();
 }
 
+// A first start whose copy fails (here: nothing to copy) installs no shortcut to a missing program.
+TEST_F(SelfInstallTest, AFailedFirstCopyIsReportedAndMakesNoShortcut) {
+  const auto message = self_install(dir / "vanished download", data, shortcuts, icons);
+  ASSERT_TRUE(message);
+  EXPECT_TRUE(message->starts_with("Couldn't install ZOR Ascendra in ")) << *message;
+  EXPECT_TRUE(message->ends_with(")")) << "with the system's error text: " << *message;
+  for (const auto& shortcut : shortcuts) EXPECT_FALSE(present(shortcut));
+  EXPECT_FALSE(present(installed));
+}
+
 TEST_F(SelfInstallTest, ShortcutThatCannotBeWrittenIsReportedAndTheOthersAreWritten) {
   test::write(dir / "not a folder", "x");
   shortcuts[0] = dir / "not a folder" / SHORTCUT_NAME;

@@ -79,6 +79,22 @@ TEST_F(UiTest, HallUpdateGoesInTheFrameTheGameEndsAndItsMessageWins) {
   EXPECT_EQ(test::read(game_dir(data_dir) / "ZOR.COM"), "new hall");
 }
 
+// A game that crashes in the frame a pending update goes in: the player learns both.
+TEST_F(UiTest, HallUpdateInTheFrameOfACrashKeepsTheCrashReport) {
+  add_game_copy();
+  HeldGame game(temp / "hold");
+  test::ScopedEnv crash("ZOR_FAKE_DOSBOX_EXIT", platform::os_from_utf8("3"));
+  frame();
+  click("PLAY");
+  ASSERT_TRUE(app.emulator);
+  app.updates.pending_hall_update = HallUpdate{"1.6.0-abc", {{"ZOR.COM", "new hall"}}};
+  game.end();
+  ZOR_FRAMES_UNTIL(!app.emulator);
+  EXPECT_EQ(app.status, StatusMessage::error("DOSBox stopped with an error. \"Show DOSBox log\" under Advanced says why. "
+                                             "The Hall program (ZOR.COM) is updated to 1.6.0."));
+  EXPECT_EQ(test::read(game_dir(data_dir) / "ZOR.COM"), "new hall") << "installed in that frame all the same";
+}
+
 TEST_F(UiTest, HallUpdateWaitsForAGameCopy) {
   app.updates.pending_hall_update = HallUpdate{"1.6.0", {{"ZOR.COM", "new hall"}}};
   frame();
