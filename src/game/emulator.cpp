@@ -80,9 +80,11 @@ Result<std::string> emulator_config(const Settings& settings, const platform::Pa
 
 StatusMessage run_emulator(GameContext& game, std::optional<EmulatorProcess>& held, bool setup) {
   // DOSBox runs in the data folder, so a relative data folder (ZOR_DATA) would be looked up
-  // below itself: it is given absolute paths.
+  // below itself: it is given absolute paths. An empty one is the current folder, which
+  // absolute() does not make of it.
   std::error_code ec;
-  platform::Path data_dir = std::filesystem::absolute(game.data_dir, ec);
+  platform::Path data_dir = game.data_dir.empty() ? std::filesystem::current_path(ec)
+                                                  : std::filesystem::absolute(game.data_dir, ec);
   if (ec) data_dir = game.data_dir;
   if (game.runtime) {
     // A DOSBox installed or removed since start-up counts: look again when ours has gone.

@@ -232,16 +232,23 @@ TEST_F(RunEmulator, AnEmulatorLetGoRunsOn) {
   EXPECT_TRUE(fs::exists(finished)) << "the emulator ran to its end after being let go";
 }
 
-TEST_F(RunEmulator, ARelativeDataFolderIsGivenAsAnAbsolutePath) {
+TEST_F(RunEmulator, ARelativeOrEmptyDataFolderIsGivenAsAnAbsolutePath) {
   const platform::Path launcher_dir = fs::current_path();
-  fs::current_path(temp.path());
   const platform::Path absolute = data_dir;
-  data_dir = data_dir.filename();
-  const auto status = run();
-  fs::current_path(launcher_dir);
-  data_dir = absolute;
-  EXPECT_EQ(status, StatusMessage::ok(std::string(PLAYING)));
-  EXPECT_EQ(wait_for_end(), StatusMessage::ok(std::string(FAREWELL))) << log();
+  // Where the launcher runs, and the data folder as ZOR_DATA names it from there.
+  const std::pair<platform::Path, platform::Path> cases[] = {{temp.path(), absolute.filename()}, {absolute, ""}};
+  for (const auto& [current, relative] : cases) {
+    SCOPED_TRACE("ZOR_DATA=\"" + platform::display(relative) + "\"");
+    fs::current_path(current);
+    data_dir = relative;
+    const auto status = run();
+    fs::current_path(launcher_dir);
+    data_dir = absolute;
+    EXPECT_EQ(status, StatusMessage::ok(std::string(PLAYING)));
+    if (!status.is_error) {
+      EXPECT_EQ(wait_for_end(), StatusMessage::ok(std::string(FAREWELL))) << log();
+    }
+  }
 }
 
 class RunEmulatorInAwkwardPath : public RunEmulator {
