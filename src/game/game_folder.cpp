@@ -8,6 +8,7 @@
 
 #include "core/digest.hpp"
 #include "core/dos_programs.hpp"
+#include "game/cfg_lines.hpp"
 #include "game/file_set.hpp"
 #include "game/game_copy.hpp"
 #include "core/build_constants.hpp"
@@ -16,33 +17,6 @@
 
 namespace zor {
 namespace {
-
-constexpr std::string_view WHITE_SPACE = " \t\r\n\v\f";
-
-std::string_view trim(std::string_view s) {
-  const auto first = s.find_first_not_of(WHITE_SPACE);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(WHITE_SPACE) - first + 1);
-}
-
-// A line ends at LF; one CR before it goes too; a final LF starts no empty line.
-std::vector<std::string> split_lines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    lines.emplace_back(line);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-  }
-  return lines;
-}
-
-std::string join_dos_lines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& line : lines) out += line + "\r\n";
-  return out;
-}
 
 // Missing or unreadable counts as empty; bytes that are not UTF-8 are replaced.
 std::string read_text(const platform::Path& path) {
@@ -94,14 +68,14 @@ Status update_dos_programs(const platform::Path& folder, const platform::Path& f
 std::string server_address(std::string_view setting) {
   // The address is one line of ZOR.CFG: a line feed in a hand-edited setting would add a line
   // of its own there, one more copy at every rewrite.
-  auto address = trim(setting);
-  address = trim(address.substr(0, address.find('\n')));
+  auto address = trim_white_space(setting);
+  address = trim_white_space(address.substr(0, address.find('\n')));
   return std::string(address.empty() ? DEFAULT_SERVER : address);
 }
 
 std::string game_cfg_text(std::string_view existing) {
   auto lines = split_lines(existing);
-  if (lines.size() < 10 || trim(lines[0]) != "2.22")
+  if (lines.size() < 10 || trim_white_space(lines[0]) != "2.22")
     lines = {"2.22", "E", "P", "", "F", std::string(GAME_PATH_LINE), "N", "Y", "Y", "4"};
   lines[5] = GAME_PATH_LINE;
   return join_dos_lines(lines);
@@ -110,7 +84,7 @@ std::string game_cfg_text(std::string_view existing) {
 std::string zor_cfg_text(std::string_view existing, std::string_view server) {
   std::vector<std::string> kept;
   for (auto& line : split_lines(existing)) {
-    const std::string key = ascii_upper(trim(std::string_view(line).substr(0, line.find('='))));
+    const std::string key = ascii_upper(trim_white_space(std::string_view(line).substr(0, line.find('='))));
     if (std::ranges::find(OWNED_KEYS, key) == OWNED_KEYS.end()) kept.push_back(std::move(line));
   }
   if (kept.empty()) kept.emplace_back(ZOR_CFG_COMMENT);

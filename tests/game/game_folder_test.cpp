@@ -38,6 +38,8 @@ TEST(GameCfg, KeepsTheGamesLinesOnlyWhenTheyAre222AndComplete) {
       {"another version", dos({"2.21", "1", "2", "3", "4", "5", "6", "7", "8", "9"}), defaults},
       {"a carriage return alone stays", "2.22\r\n1\r\r\n2\n3\n4\n5\n6\n7\n8\n9\n",
        dos({"2.22", "1\r", "2", "3", "4", "X:\\ZOR\\", "6", "7", "8", "9"})},
+      {"no-break spaces around the version", dos({"\u00A02.22\u3000", "1", "2", "3", "4", "5", "6", "7", "8", "9"}),
+       dos({"\u00A02.22\u3000", "1", "2", "3", "4", "X:\\ZOR\\", "6", "7", "8", "9"})},
   };
   for (const auto& c : cases) EXPECT_EQ(game_cfg_text(c.existing), c.expected) << c.what;
 }
@@ -65,10 +67,30 @@ TEST(ZorCfg, ReplacesOnlyTheLaunchersFourKeysAndPutsThemLast) {
        dos({"NAME=Ulf", "port = 2", "Phone=old:1", "; my note", " Speed", "PHONEBOOK=1"}), "h:2",
        with({"NAME=Ulf", "; my note", "PHONEBOOK=1"}, "h:2")},
       {"server trimmed", "A=1\n", "  zor.example.org:5001 \t", with({"A=1"}, "zor.example.org:5001")},
+      {"keys padded with Unicode spaces go", dos({"\u00A0PORT\u3000=2", "\u2003Phone=old:1", "A=\u00A0"}), "h:2",
+       with({"A=\u00A0"}, "h:2")},
       {"blank server gives the built-in one", "A=1\n", "   ", with({"A=1"}, DEFAULT_SERVER)},
   };
   for (const auto& c : cases) EXPECT_EQ(zor_cfg_text(c.existing, c.server), c.expected) << c.what;
   EXPECT_EQ(server_address(""), DEFAULT_SERVER);
+}
+
+TEST(ServerAddress, TrimsUnicodeWhiteSpaceAsWellAsAscii) {
+  const std::string host = "play.example.net:5000";
+  const struct {
+    std::string setting;
+    std::string address;
+  } cases[] = {
+      {host + "\u00A0", host},                       // pasted from a web page
+      {"\u3000" + host + "\u3000", host},            // ideographic spaces
+      {"\u2003 " + host + "\u202F\t\u0085", host},  // em, narrow no-break, next line
+      {"\u1680\u2000\u200A\u2028\u2029\u205F\v\f", std::string(DEFAULT_SERVER)},
+      {host + "\u00A9", host + "\u00A9"},            // a sign that is no space
+      {host + "\u200B", host + "\u200B"},            // zero width: not White_Space
+      {host + "\xA0", host + "\xA0"},                // a lone byte is not UTF-8 for a space
+      {"\xC2" + host, "\xC2" + host},
+  };
+  for (const auto& c : cases) EXPECT_EQ(server_address(c.setting), c.address) << c.setting;
 }
 
 class PrepareGameFolder : public GameFixture {
