@@ -54,8 +54,7 @@ std::optional<std::string> self_install(const platform::Path& running_program,
   std::error_code ec;
   // An empty data folder is the current directory, which exists.
   if (!data_dir.empty()) {
-    fs::create_directories(data_dir, ec);
-    if (ec) return platform::error_text(ec);
+    if (auto made = platform::create_folders(data_dir); !made) return made.error();
   }
   // A copy that fails, say because the installed program is running or the disk is full,
   // leaves the old one whole, and the shortcuts lead there. With none there, no shortcut may

@@ -14,13 +14,10 @@ namespace zor {
 namespace fs = std::filesystem;
 
 void make_data_folder(const platform::Path& data_dir, StatusMessage& status) {
-  std::error_code ec;
   // An empty data folder means the current directory, which exists.
   if (data_dir.empty()) return;
-  fs::create_directories(data_dir, ec);
-  if (ec)
-    status = StatusMessage::error(
-        fmt::format("Can't make {}: {}", platform::display(data_dir), platform::error_text(ec)));
+  if (auto made = platform::create_folders(data_dir); !made)
+    status = StatusMessage::error(fmt::format("Can't make {}: {}", platform::display(data_dir), made.error()));
 }
 
 void install_self(const platform::Path& data_dir, const Result<platform::Path>& own_program,

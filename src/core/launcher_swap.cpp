@@ -23,8 +23,7 @@ Result<platform::Path> swap_in_launcher(const platform::Path& data_dir, std::str
   std::error_code ec;
   const platform::Path work = data_dir / "update";
   fs::remove_all(work, ec);
-  fs::create_directories(work, ec);
-  if (ec) return fail(platform::error_text(ec));
+  if (auto made = platform::create_folders(work); !made) return fail(made.error());
 
   const platform::Path installed = installed_program_path(data_dir);
   const platform::Path fresh = data_dir / platform::path_from_utf8(new_program_name());

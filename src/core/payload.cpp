@@ -55,14 +55,12 @@ bool is_reserved_device_name(std::string_view component) {
 Status extract_entry(zip_t* archive, zip_uint64_t index, std::string_view name,
                      const fs::path& target, std::string& buffer) {
   const fs::path out = target / platform::path_from_utf8(name);
-  std::error_code ec;
   if (name.ends_with('/')) {
-    fs::create_directories(out, ec);
-    if (ec) return fail(fmt::format("{}: {}", name, platform::error_text(ec)));
+    if (auto made = platform::create_folders(out); !made) return fail(fmt::format("{}: {}", name, made.error()));
     return {};
   }
-  fs::create_directories(out.parent_path(), ec);
-  if (ec) return fail(fmt::format("{}: {}", name, platform::error_text(ec)));
+  if (auto made = platform::create_folders(out.parent_path()); !made)
+    return fail(fmt::format("{}: {}", name, made.error()));
   Entry entry(zip_fopen_index(archive, index, 0));
   if (!entry) return fail(fmt::format("{}: {}", name, zip_strerror(archive)));
   auto file = platform::OutFile::create(out);
@@ -80,9 +78,7 @@ Status extract_entry(zip_t* archive, zip_uint64_t index, std::string_view name,
 }
 
 Status extract_all(zip_t* archive, const fs::path& target) {
-  std::error_code ec;
-  fs::create_directories(target, ec);
-  if (ec) return fail(platform::error_text(ec));
+  if (auto made = platform::create_folders(target); !made) return made;
   std::string buffer(1 << 20, '\0');
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -138,8 +134,7 @@ Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const Pay
   if (auto r = platform::write_file(temporary / ".complete", payload.id); !r) return fail(r.error());
 
   fs::remove_all(final_dir, ec);
-  fs::rename(temporary, final_dir, ec);
-  if (ec) return fail(platform::error_text(ec));
+  if (auto moved = platform::rename_replacing(temporary, final_dir); !moved) return fail(moved.error());
 
   // Other builds' payloads go; files lying directly in "app" stay.
   std::vector<fs::path> stale;

@@ -59,9 +59,8 @@ Result<std::string> read_file_bounded(const platform::Path& path, std::uint64_t 
 }
 
 Status write_file_set(const FileSet& files, const platform::Path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return fail(fmt::format("{}: {}", platform::display(folder), platform::error_text(ec)));
+  if (auto made = platform::create_folders(folder); !made)
+    return fail(fmt::format("{}: {}", platform::display(folder), made.error()));
   for (const auto& [name, content] : files) {
     if (auto w = platform::replace_file(folder / platform::path_from_utf8(name), content); !w)
       return fail(fmt::format("{}: {}", name, w.error()));

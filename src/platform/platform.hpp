@@ -66,7 +66,10 @@ std::vector<OsString> command_line_args(int argc, char** argv);
 Result<std::string> read_file(const Path& path);
 // Whole-file write: create or truncate, then write.
 Status write_file(const Path& path, std::string_view bytes);
-// Renames a file over another, replacing it. The error is the system's own text and code
+// Makes the folder with its parents; an existing folder is fine. The error is the system's own
+// text and code.
+Status create_folders(const Path& path);
+// Renames a file over another, replacing it (a folder is renamed to a name that is free). The error is the system's own text and code
 // (Windows: GetLastError, so a file held open by another program says so).
 Status rename_replacing(const Path& from, const Path& to);
 // Write beside, then rename: the bytes go to "{path}{staged}", which is then renamed over the

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#endif
 
 #include "platform/platform.hpp"
 #include "platform/utf8.hpp"
@@ -81,6 +88,65 @@ TEST(Platform, StartDetachedReportsAMissingProgram) {
   auto r = platform::start_detached(dir / "no-such-program", {});
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
+}
+
+// What a player reads when a file cannot be replaced: the system's own message and code (on
+// Windows its own error codes, not the C library's nearest errno), and no staged file left over.
+TEST(Platform, AFileThatCannotBeReplacedGivesTheSystemsOwnError) {
+  test::TempDir dir;
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<platform::Path()> arrange;  // the file to replace
+    int code;                                 // the system's code for it
+  };
+  std::vector<Case> cases = {
+#ifdef _WIN32
+      {"a missing folder", [&] { return dir / "no folder" / "ZOR.CFG"; }, ERROR_PATH_NOT_FOUND},
+      // (A read-only file would do on Windows; Wine run as root lets it be replaced.)
+      {"a folder in the way",
+       [&] {
+         test::write(dir / "ZOR.CFG" / "inside", "x");
+         return dir / "ZOR.CFG";
+       },
+       ERROR_ACCESS_DENIED},
+#else
+      {"a missing folder", [&] { return dir / "no folder" / "ZOR.CFG"; }, ENOENT},
+      {"a folder in the way",
+       [&] {
+         test::write(dir / "ZOR.CFG" / "inside", "x");
+         return dir / "ZOR.CFG";
+       },
+       EISDIR},
+#endif
+  };
+  for (const auto& c : cases) {
+    const platform::Path target = c.arrange();
+    const auto replaced = platform::replace_file(target, "new");
+    ASSERT_FALSE(replaced) << c.name;
+    EXPECT_EQ(replaced.error(), platform::os_error_text(c.code)) << c.name;
+    platform::Path staged = target;
+    staged += ".NEW";
+    EXPECT_FALSE(fs::exists(staged)) << c.name;
+  }
+#ifdef _WIN32
+  // Held open by another program that allows no deleting (DOSBox, a virus scanner).
+  const platform::Path held = dir / "HELD.DAX";
+  test::write(held, "old");
+  const HANDLE handle = ::CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  const auto replaced = platform::replace_file(held, "new");
+  ::CloseHandle(handle);
+  ASSERT_FALSE(replaced);
+  EXPECT_TRUE(replaced.error() == platform::os_error_text(ERROR_SHARING_VIOLATION) ||
+              replaced.error() == platform::os_error_text(ERROR_ACCESS_DENIED))
+      << replaced.error();
+  EXPECT_EQ(test::read(held), "old");
+  // A folder that cannot be made: a file stands where it should go.
+  test::write(dir / "FILE", "x");
+  EXPECT_EQ(platform::create_folders(dir / "FILE" / "SUB").error(), platform::os_error_text(ERROR_ALREADY_EXISTS));
+#endif
 }
 
 }  // namespace

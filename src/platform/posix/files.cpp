@@ -58,6 +58,13 @@ Status write_file(const Path& path, std::string_view bytes) {
   return file->close();
 }
 
+Status create_folders(const Path& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) return fail(error_text(ec));
+  return {};
+}
+
 Status rename_replacing(const Path& from, const Path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return fail(last_os_error_text());
   return {};

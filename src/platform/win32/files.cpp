@@ -36,8 +36,28 @@ Status write_file(const Path& path, std::string_view bytes) {
   return file->close();
 }
 
+// Native calls throughout, so the player reads Windows' own message and code (a file that another
+// program holds open says so) rather than the C library's nearest errno.
+Status create_folders(const Path& path) {
+  if (path.empty()) return {};
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {};
+    return fail(os_error_text(ERROR_ALREADY_EXISTS));
+  }
+  const Path parent = path.parent_path();
+  if (!parent.empty() && parent != path && parent != path.root_path())
+    if (auto made = create_folders(parent); !made) return made;
+  if (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+    return fail(last_os_error_text());
+  return {};
+}
+
 Status rename_replacing(const Path& from, const Path& to) {
-  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return fail(last_os_error_text());
+  // Windows replaces files only; a folder moves to a free name.
+  const DWORD attributes = ::GetFileAttributesW(from.c_str());
+  const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (!::MoveFileExW(from.c_str(), to.c_str(), folder ? 0 : MOVEFILE_REPLACE_EXISTING)) return fail(last_os_error_text());
   return {};
 }
 
