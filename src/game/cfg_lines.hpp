@@ -1,6 +1,6 @@
 #pragma once
 // The lines of the DOS-side configuration files (GAME.CFG, ZOR.CFG) and the white space around
-// the values the launcher reads there.
+// the values the launcher reads there. Lines are bytes in whatever code page wrote them.
 #include <string>
 #include <string_view>
 #include <vector>

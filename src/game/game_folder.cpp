@@ -12,17 +12,14 @@
 #include "game/file_set.hpp"
 #include "game/game_copy.hpp"
 #include "core/build_constants.hpp"
-#include "platform/utf8.hpp"
 #include "core/version.hpp"
 
 namespace zor {
 namespace {
 
-// Missing or unreadable counts as empty; bytes that are not UTF-8 are replaced.
-std::string read_text(const platform::Path& path) {
-  auto bytes = platform::read_file(path);
-  return bytes ? utf8::sanitize(*bytes) : std::string();
-}
+// Missing or unreadable counts as empty. The bytes as they are: DOS programs write these files
+// in their code page, and the lines the launcher does not own go back unchanged.
+std::string read_bytes(const platform::Path& path) { return platform::read_file(path).value_or(std::string()); }
 
 // Written only when the text changes, so that repeated starts leave the file alone; replaced
 // whole, so that the player's own lines survive a full disk.
@@ -113,12 +110,12 @@ Status prepare_game_folder(GameContext& game, bool forced) {
   if (!newer_installed) settings.dos_version = BUILTIN_DOS_VERSION;
 
   const platform::Path game_cfg = folder / "GAME.CFG";
-  const std::string old_game_cfg = read_text(game_cfg);
+  const std::string old_game_cfg = read_bytes(game_cfg);
   if (auto w = write_if_changed(game_cfg, old_game_cfg, game_cfg_text(old_game_cfg)); !w)
     return fail(fmt::format("GAME.CFG: {}", w.error()));
 
   const platform::Path zor_cfg = folder / "ZOR.CFG";
-  const std::string old_zor_cfg = read_text(zor_cfg);
+  const std::string old_zor_cfg = read_bytes(zor_cfg);
   if (auto w = write_if_changed(zor_cfg, old_zor_cfg, zor_cfg_text(old_zor_cfg, settings.server)); !w)
     return fail(fmt::format("ZOR.CFG: {}", w.error()));
 

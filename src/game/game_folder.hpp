@@ -18,11 +18,12 @@ inline constexpr std::string_view ZORRUN_BAT =
 std::string server_address(std::string_view setting);
 
 // GAME.CFG from its current text: the game's lines kept when line 1 says 2.22 and there are at
-// least 10 lines, else the default 10; line 6 always the game's path X:\ZOR\.
+// least 10 lines, else the default 10; line 6 always the game's path X:\ZOR\. The game's lines
+// keep their bytes, whatever code page they are in.
 std::string game_cfg_text(std::string_view existing);
 
 // ZOR.CFG from its current text: the launcher's four keys (PORT, CONNECT, PHONE, SPEED) removed
-// wherever they stand and written last; every other line kept in place.
+// wherever they stand and written last; every other line kept in place, byte for byte.
 std::string zor_cfg_text(std::string_view existing, std::string_view server);
 
 // Plain mode leaves alone a DOS program that the player or a newer Hall-program update changed;

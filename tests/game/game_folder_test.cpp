@@ -195,6 +195,18 @@ TEST_F(PrepareGameFolder, AFolderThatIsInOrderKeepsItsConfigurationFiles) {
   EXPECT_TRUE(read_game("ZOR.CFG").ends_with("PHONE=play.example.net:5000\r\nSPEED=19200\r\n"));
 }
 
+TEST_F(PrepareGameFolder, LinesOfOthersKeepTheirBytesWhenTheLaunchersLinesChange) {
+  // Code page 437, as DOS programs write: 0x84 is "ä", 0xE1 "ß"; neither is UTF-8 here.
+  test::write(in_game("GAME.CFG"), dos({"2.22", "Sp\x84ter", "P", "", "F", "C:\\GAMES\\", "N", "Y", "Y", "4", "Gro\xE1"}));
+  test::write(in_game("ZOR.CFG"), dos({"NAME=J\x84ger", "PHONE=old:1", "; \xE1"}));
+  settings.server = "h:2";
+  ASSERT_TRUE(prepare(false).has_value());
+  EXPECT_EQ(read_game("GAME.CFG"),
+            dos({"2.22", "Sp\x84ter", "P", "", "F", "X:\\ZOR\\", "N", "Y", "Y", "4", "Gro\xE1"}));
+  EXPECT_EQ(read_game("ZOR.CFG"),
+            dos({"NAME=J\x84ger", "; \xE1", "PORT=1", "CONNECT=INTERNET", "PHONE=h:2", "SPEED=19200"}));
+}
+
 TEST_F(PrepareGameFolder, ReportsFailuresWithTheirMessages) {
   runtime = fail("DOSBox is missing (x). Please download ZOR Ascendra again.");
   auto r = prepare(false);
