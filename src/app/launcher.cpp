@@ -15,6 +15,7 @@ Launcher::Launcher(StartupResult started)
       runtime(std::move(started.runtime)),
       saved_(settings) {
   updates.update_check = std::move(started.update_check);
+  updates.base = update_base(started.env.update_base);
 }
 
 Launcher::~Launcher() {

@@ -45,8 +45,10 @@ StartupResult run_startup(const LaunchContext& launch, const PayloadArchive& pay
   clean_after_self_update(r.data_dir);
   install_self(r.data_dir, platform::own_program_path(), services, r.status);
   r.settings = load_startup_settings(r.data_dir);
-  r.runtime = resolve_runtime_paths(r.data_dir, payload);
-  if (services.start_update_check) r.update_check = services.start_update_check(r.settings.dos_version);
+  r.env = launch.env;
+  r.runtime = resolve_runtime_paths(r.data_dir, payload, launch.env);
+  if (services.start_update_check)
+    r.update_check = services.start_update_check(r.settings.dos_version, update_base(launch.env.update_base));
   (void)save_settings(r.data_dir, r.settings);  // a read-only folder already said so
   if (launch.launch_arg) {
     GameContext game{r.data_dir, r.settings, r.runtime};

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/environment.hpp"
 #include "core/payload.hpp"
 #include "core/settings.hpp"
 #include "core/status.hpp"
@@ -18,6 +19,7 @@ namespace zor {
 struct LaunchContext {
   platform::Path data_dir;
   std::optional<platform::OsString> launch_arg;  // the first argument after the program name
+  Environment env = read_environment();          // read once, by the entry point
 };
 
 // The two steps that reach outside the data folder: the program's own copy with its shortcuts,
@@ -26,7 +28,7 @@ struct StartupServices {
   // (running program, data folder) -> a message for the status, or nothing.
   std::function<std::optional<std::string>(const platform::Path&, const platform::Path&)> self_install;
   // Starts the worker with the settings' dos_version; its report arrives on the receiver.
-  std::function<Task<UpdateCheckReport>(std::string)> start_update_check;
+  std::function<Task<UpdateCheckReport>(std::string dos_version, std::string base)> start_update_check;
 };
 
 struct StartupResult {
@@ -37,6 +39,7 @@ struct StartupResult {
   StatusMessage status;
   Runtime runtime = fail("");
   std::optional<Task<UpdateCheckReport>> update_check;
+  Environment env;
 };
 
 // Step 6: make the data folder with its parents.

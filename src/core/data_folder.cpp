@@ -4,8 +4,8 @@
 
 namespace zor {
 
-platform::Path resolve_data_dir() {
-  if (auto value = platform::get_env("ZOR_DATA")) return platform::Path(*value);
+platform::Path resolve_data_dir(const Environment& env) {
+  if (env.data) return platform::Path(*env.data);
   const auto name = platform::path_from_utf8(DATA_FOLDER_NAME);
   if (auto local = platform::known_folder(platform::KnownFolder::LocalAppData)) return *local / name;
   return platform::Path(".") / name;

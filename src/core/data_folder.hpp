@@ -1,13 +1,14 @@
 #pragma once
 #include <string>
 
+#include "core/environment.hpp"
 #include "platform/platform.hpp"
 
 namespace zor {
 
 // ZOR_DATA unchanged when it exists (even empty or relative); else the local application data
 // folder joined with "ZOR Ascendra"; else "ZOR Ascendra" below the current directory.
-platform::Path resolve_data_dir();
+platform::Path resolve_data_dir(const Environment& env = read_environment());
 
 // Names in the data folder that carry the program file's ending (".exe" on Windows only).
 std::string installed_program_name();   // "ZOR Ascendra.exe"

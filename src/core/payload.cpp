@@ -146,13 +146,14 @@ Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const Pay
   return final_dir;
 }
 
-Runtime resolve_runtime_paths(const platform::Path& data_dir, const PayloadArchive& payload) {
+Runtime resolve_runtime_paths(const platform::Path& data_dir, const PayloadArchive& payload, const Environment& env) {
   auto unpacked = ensure_unpacked(data_dir, payload);
   if (!unpacked) return fail(unpacked.error());
   RuntimePaths paths;
   paths.unpacked = *unpacked;
-  if (auto v = platform::get_env("ZOR_FILES")) {
-    paths.files = platform::Path(*v);
+  paths.dosbox_named = env.dosbox;
+  if (env.files) {
+    paths.files = platform::Path(*env.files);
   } else {
     paths.files = *unpacked / "files";
   }
@@ -166,8 +167,8 @@ void find_emulator(RuntimePaths& paths, const platform::Path& data_dir) {
   paths.dialect.reset();
   paths.emulator_missing.clear();
   std::error_code ec;
-  if (auto v = platform::get_env("ZOR_DOSBOX")) {
-    const platform::Path named(*v);
+  if (paths.dosbox_named) {
+    const platform::Path named(*paths.dosbox_named);
     if (fs::is_regular_file(named, ec))
       paths.emulator = named;
     else

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/environment.hpp"
 #include "platform/installed_dosbox.hpp"
 #include "platform/platform.hpp"
 
@@ -39,6 +40,7 @@ struct RuntimePaths {
   std::optional<DosboxDialect> dialect = {};  // known, or asked of the program when first needed
   std::string emulator_missing = {};  // why no DOSBox was found
   platform::Path unpacked = {};  // the payload folder, where a new lookup starts
+  std::optional<platform::OsString> dosbox_named = {};  // ZOR_DOSBOX as the run started
 };
 // Either both paths or the message the main screen shows in place of the play controls.
 using Runtime = Result<RuntimePaths>;
@@ -47,9 +49,11 @@ using Runtime = Result<RuntimePaths>;
 Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const PayloadArchive& payload);
 
 // The paths (ZOR_DOSBOX and ZOR_FILES replace them), or a message when unpacking failed.
-Runtime resolve_runtime_paths(const platform::Path& data_dir, const PayloadArchive& payload);
+Runtime resolve_runtime_paths(const platform::Path& data_dir, const PayloadArchive& payload,
+                              const Environment& env = read_environment());
 
-// Finds DOSBox: ZOR_DOSBOX, else the one the payload carries, else one the player installed.
+// Finds DOSBox: `dosbox_named` (ZOR_DOSBOX), else the one the payload carries, else one the
+// player installed.
 // Sets the emulator fields of `paths` (the message when none is found); starts nothing.
 void find_emulator(RuntimePaths& paths, const platform::Path& data_dir);
 

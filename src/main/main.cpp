@@ -16,10 +16,12 @@
 int main(int argc, char** argv) {
   using namespace zor;
   const auto args = platform::command_line_args(argc, argv);
-  const platform::Path data_dir = resolve_data_dir();
+  // The environment is read once here; everything after takes its values from this.
+  const Environment env = read_environment();
+  const platform::Path data_dir = resolve_data_dir(env);
   if (hand_over(data_dir, args)) return 0;
 
-  LaunchContext launch{data_dir, std::nullopt};
+  LaunchContext launch{data_dir, std::nullopt, env};
   if (!args.empty()) launch.launch_arg = args.front();
 
   const ui::WindowParameters window{.title = "Grimholt Ascendra",

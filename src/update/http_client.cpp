@@ -32,7 +32,7 @@ struct Sink {
 // The body reader hands over at most limit + 1 bytes in all, so an oversized body always ends
 // in the size check below rather than in a limit failure of the client.
 int on_progress(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+  return static_cast<const StopToken*>(stop)->stop_requested() ? 1 : 0;
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -69,7 +69,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 struct Agent::Impl {
   CURL* curl = nullptr;
-  std::stop_token stop;
+  StopToken stop;
+  std::string base;
   char error[CURL_ERROR_SIZE] = {};
   std::string agent_text = user_agent();
   std::string roots;
@@ -98,6 +99,7 @@ Agent::Agent(const AgentOptions& options) : impl_(std::make_unique<Impl>()) {
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
   // libcurl calls this at least once a second, also while a server sends nothing.
   impl_->stop = options.stop;
+  impl_->base = options.base;
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &impl_->stop);
@@ -115,19 +117,17 @@ Agent make_agent(const AgentOptions& options) { return Agent(options); }
 
 std::string user_agent() { return fmt::format("ZORAscendra/{} ({})", LAUNCHER_VERSION, PLATFORM_NAME); }
 
-std::string update_base() {
+std::string update_base() { return update_base(platform::get_env("ZOR_UPDATE_BASE")); }
+
+std::string update_base(const std::optional<platform::OsString>& configured) {
   std::string base(UPDATE_BASE);
-  if (const auto value = platform::get_env("ZOR_UPDATE_BASE")) {
+  if (const auto& value = configured) {
     // Valid Unicode survives the round trip through UTF-8 unchanged.
     std::string text = platform::display_os(*value);
     if (platform::os_from_utf8(text) == *value) base = std::move(text);
   }
   if (!base.ends_with('/')) base += '/';
   return base;
-}
-
-std::string request_address(std::string_view relative_path) {
-  return update_base() + std::string(relative_path);
 }
 
 std::expected<std::string, FetchFailure> fetch_with_status(Agent& agent, std::string_view relative_path,
@@ -137,7 +137,7 @@ std::expected<std::string, FetchFailure> fetch_with_status(Agent& agent, std::st
   };
   Agent::Impl& impl = *agent.impl_;
   if (!impl.curl) return failure(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
-  const std::string address = request_address(relative_path);
+  const std::string address = impl.base + std::string(relative_path);
 
   // libcurl takes the proxy for plain http from "http_proxy" only; the upper-case name counts
   // too. (Windows names its variables without regard to case, so this is for POSIX.)

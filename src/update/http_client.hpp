@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
-#include <stop_token>
 #include <string_view>
 
+#include "core/task.hpp"
 #include "platform/platform.hpp"
 #include "platform/result.hpp"
 
@@ -18,13 +19,24 @@ namespace zor {
 // interface thread for the progress line.
 using DownloadProgress = std::atomic<std::uint64_t>;
 
+// "ZORAscendra/{version} ({platform})".
+std::string user_agent();
+// The configured base (ZOR_UPDATE_BASE) when it is valid Unicode (even empty), else the built-in
+// base; always ending in "/".
+std::string update_base(const std::optional<platform::OsString>& configured);
+// The same from the environment as it is now.
+std::string update_base();
+
+
 struct AgentOptions {
   std::chrono::milliseconds timeout{std::chrono::seconds(600)};        // whole request
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(10)};
   // Extra root authorities beside the system's (tests trust their own local server this way).
   platform::Path extra_roots;
   // Set by the owner of the worker: a transfer under way ends within about a second.
-  std::stop_token stop;
+  StopToken stop;
+  // The update server's base address, ending in "/"; the launcher passes the one it started with.
+  std::string base = update_base();
 };
 
 // A failed fetch: the error text, and the status of the server's answer when it was 400 or
@@ -52,14 +64,6 @@ class Agent {
 };
 
 Agent make_agent(const AgentOptions& options = {});
-
-// "ZORAscendra/{version} ({platform})".
-std::string user_agent();
-// ZOR_UPDATE_BASE when it is set to valid Unicode (even empty), else the built-in base;
-// always ending in "/".
-std::string update_base();
-// The base followed directly by the relative path, unescaped.
-std::string request_address(std::string_view relative_path);
 
 // The body of base + relative_path, at most `limit` bytes. Errors begin with the relative path:
 // "{path}: bigger than expected" for an oversized body, "{path}: {client's text}" otherwise.

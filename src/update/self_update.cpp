@@ -16,10 +16,12 @@ SelfUpdateOutcome run_launcher_update(Agent& agent, const LauncherOffer& offer,
   return swap_in_launcher(data_dir, *program);
 }
 
-SelfUpdateOutcome apply_launcher_update(std::stop_token stop, const LauncherOffer& offer,
-                                        const platform::Path& data_dir, DownloadProgress& progress) {
+SelfUpdateOutcome apply_launcher_update(StopToken stop, const LauncherOffer& offer,
+                                        const platform::Path& data_dir, DownloadProgress& progress,
+                                        const std::string& base) {
   AgentOptions options;
   options.stop = std::move(stop);
+  options.base = base;
   Agent agent = make_agent(options);
   return run_launcher_update(agent, offer, data_dir, progress);
 }

@@ -24,8 +24,9 @@ SelfUpdateOutcome run_launcher_update(Agent& agent, const LauncherOffer& offer,
 
 // The worker's body: one update with a fresh client that gives up when asked to stop; a stop
 // during the download writes nothing.
-SelfUpdateOutcome apply_launcher_update(std::stop_token stop, const LauncherOffer& offer,
-                                        const platform::Path& data_dir, DownloadProgress& progress);
+SelfUpdateOutcome apply_launcher_update(StopToken stop, const LauncherOffer& offer,
+                                        const platform::Path& data_dir, DownloadProgress& progress,
+                                        const std::string& base);
 
 // Received bytes as a whole percentage of the declared size (a size of 0 counts as 1); can
 // pass 100 for a moment when a server sends more than declared.

@@ -68,16 +68,18 @@ UpdateCheckReport run_update_check(Agent& agent, std::string_view dos_version) {
   return report;
 }
 
-UpdateCheckReport check_for_updates(std::stop_token stop, const std::string& dos_version) {
+UpdateCheckReport check_for_updates(StopToken stop, const std::string& dos_version, const std::string& base) {
   AgentOptions options;
   options.stop = std::move(stop);
+  options.base = base;
   Agent agent = make_agent(options);
   return run_update_check(agent, dos_version);
 }
 
-Task<UpdateCheckReport> start_update_check(std::string dos_version) {
-  return Task<UpdateCheckReport>::run(
-      [dos_version = std::move(dos_version)](std::stop_token stop) { return check_for_updates(std::move(stop), dos_version); });
+Task<UpdateCheckReport> start_update_check(std::string dos_version, std::string base) {
+  return Task<UpdateCheckReport>::run([dos_version = std::move(dos_version), base = std::move(base)](StopToken stop) {
+    return check_for_updates(std::move(stop), dos_version, base);
+  });
 }
 
 }  // namespace zor

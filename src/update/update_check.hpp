@@ -38,9 +38,9 @@ struct UpdateCheckReport {
 UpdateCheckReport run_update_check(Agent& agent, std::string_view dos_version);
 
 // The worker's body: one check with a fresh client that gives up when asked to stop.
-UpdateCheckReport check_for_updates(std::stop_token stop, const std::string& dos_version);
+UpdateCheckReport check_for_updates(StopToken stop, const std::string& dos_version, const std::string& base);
 
 // Starts the worker; its owner takes the report or stops it.
-Task<UpdateCheckReport> start_update_check(std::string dos_version);
+Task<UpdateCheckReport> start_update_check(std::string dos_version, std::string base = update_base());
 
 }  // namespace zor

@@ -30,8 +30,9 @@ std::optional<StatusMessage> install_pending_hall_update(UpdateState& state, con
 bool start_self_update(UpdateState& state, const platform::Path& data_dir) {
   if (!state.launcher_offer || state.launcher_download) return false;
   auto progress = std::make_shared<DownloadProgress>(0);
-  auto task = Task<SelfUpdateOutcome>::run([offer = *state.launcher_offer, data_dir, progress](std::stop_token stop) {
-    return apply_launcher_update(std::move(stop), offer, data_dir, *progress);
+  auto task = Task<SelfUpdateOutcome>::run([offer = *state.launcher_offer, data_dir, progress,
+                                            base = state.base](StopToken stop) {
+    return apply_launcher_update(std::move(stop), offer, data_dir, *progress, base);
   });
   state.launcher_download = LauncherDownload{std::move(progress), std::move(task)};
   return true;

@@ -23,6 +23,7 @@ struct UpdateState {
   std::optional<LauncherOffer> launcher_offer;                // stays for the run once set
   std::optional<HallUpdate> pending_hall_update;
   std::optional<LauncherDownload> launcher_download;
+  std::string base = update_base();  // the update server, as the run started
 
   // The window repaints every 200 ms while this holds, so a message is taken up unasked.
   bool awaiting_worker() const { return update_check.has_value() || launcher_download.has_value(); }

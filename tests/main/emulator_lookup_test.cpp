@@ -22,9 +22,10 @@ class EmulatorLookup : public ::testing::Test {
     test::write(program, "#!/bin/sh\necho \"$0\" >> '" + (temp / "started.txt").string() + "'\n");
     fs::permissions(program, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
   }
-  RuntimePaths look(const platform::Path& data_dir) {
+  RuntimePaths look(const platform::Path& data_dir, std::optional<platform::OsString> named = std::nullopt) {
     RuntimePaths paths;
     paths.unpacked = temp / "app" / "payload";
+    paths.dosbox_named = std::move(named);
     find_emulator(paths, data_dir);
     return paths;
   }
@@ -35,7 +36,6 @@ class EmulatorLookup : public ::testing::Test {
   ScopedEnv path{"PATH", bin.native()};
   ScopedEnv home_env{"HOME", home.native()};
   ScopedEnv no_xdg{"XDG_DATA_HOME", std::nullopt};
-  ScopedEnv no_override{"ZOR_DOSBOX", std::nullopt};
 };
 
 TEST_F(EmulatorLookup, FollowsTheOrderOfPlacesAndStartsNothing) {
@@ -99,14 +99,12 @@ TEST_F(EmulatorLookup, ZorDosboxAndThePayloadsOwnComeFirst) {
 
   const platform::Path own = temp / "own dosbox";
   test::write(own, "");
-  ScopedEnv named("ZOR_DOSBOX", own.native());
-  found = look(home / "data");
+  found = look(home / "data", own.native());
   EXPECT_EQ(found.emulator, own);
   EXPECT_FALSE(found.dialect.has_value());
   EXPECT_TRUE(found.emulator_lead.empty());
 
   // Without the payload's: Windows has nowhere else to look.
-  ScopedEnv unnamed("ZOR_DOSBOX", std::nullopt);
   fs::remove(carried);
   found = look(home / "data");
   if (PLATFORM_NAME == "windows") {

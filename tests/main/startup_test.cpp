@@ -7,6 +7,7 @@
 #include "core/build_constants.hpp"
 #include "core/data_folder.hpp"
 #include "app/handover.hpp"
+#include "app/launcher.hpp"
 #include "app/startup.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
@@ -37,11 +38,11 @@ struct StartupTest : ::testing::Test {
         calls.push_back("install " + own.filename().string() + " into " + platform::display(data));
         return install_message;
       },
-      [this](std::string dos_version) {
-        calls.push_back("check with dos_version " + dos_version);
+      [this](std::string dos_version, std::string base) {
+        calls.push_back("check with dos_version " + dos_version + " at " + base);
         auto [sender, receiver] = make_channel<UpdateCheckReport>();
         sender.send(UpdateCheckReport{{"from the stand-in"}, std::nullopt, std::nullopt});
-        return std::move(receiver);
+        return Task<UpdateCheckReport>(std::move(receiver));
       }};
 };
 
@@ -74,16 +75,21 @@ TEST_F(StartupTest, InstallAndUpdateCheckGetTheirInputs) {
   Settings s;
   s.dos_version = "1.5.0";
   save_settings(dir.path(), s);
-  StartupResult r = run_startup({dir.path(), std::nullopt}, payload, services);
+  // The environment as the entry point read it, not as it is later.
+  Environment env;
+  env.update_base = platform::os_from_utf8("http://127.0.0.1:9/at-start");
+  test::ScopedEnv later("ZOR_UPDATE_BASE", platform::os_from_utf8("http://127.0.0.1:9/later/"));
+  StartupResult r = run_startup({dir.path(), std::nullopt, env}, payload, services);
   const auto own = platform::own_program_path();
   ASSERT_TRUE(own);
   EXPECT_EQ(calls, (std::vector<std::string>{"install " + own->filename().string() + " into " +
                                                  platform::display(dir.path()),
-                                             "check with dos_version 1.5.0"}));
+                                             "check with dos_version 1.5.0 at http://127.0.0.1:9/at-start/"}));
   ASSERT_TRUE(r.update_check);
   const auto report = r.update_check->try_receive();
   ASSERT_TRUE(report);
   EXPECT_EQ(report->errors, std::vector<std::string>{"from the stand-in"});
+  EXPECT_EQ(Launcher(std::move(r)).updates.base, "http://127.0.0.1:9/at-start/") << "the self-update's too";
 }
 
 TEST_F(StartupTest, InstallProblemIsAnErrorAndALaunchArgumentsImportReplacesIt) {

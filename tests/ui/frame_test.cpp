@@ -125,7 +125,7 @@ TEST_F(UiTest, UpdateNowBlanksTheStatusShowsProgressAndAFailureBringsTheButtonBa
   NoProxies no_proxies;
   auto server = std::make_unique<test::HttpServer>();
   ASSERT_TRUE(server->running());
-  test::ScopedEnv base("ZOR_UPDATE_BASE", platform::os_from_utf8(server->base()));
+  app.updates.base = server->base();
   // Half the program arrives, then the server goes quiet until it stops.
   server->put("zor-ascendra-0.3.0", test::Reply::with_body(std::string(200, 'x')).stalling());
   app.updates.launcher_offer = offer(200);

@@ -18,7 +18,7 @@ AgentOptions quick_connect() {
   return options;
 }
 
-TEST(RequestAddress, BaseComesFromTheEnvironmentWithOneSlash) {
+TEST(UpdateBase, ComesFromTheSettingWithOneSlash) {
   struct Case {
     std::optional<std::string> env;
     std::string address;
@@ -30,21 +30,21 @@ TEST(RequestAddress, BaseComesFromTheEnvironmentWithOneSlash) {
       {std::nullopt, std::string(UPDATE_BASE) + "launcher.txt"},
   };
   for (const Case& c : cases) {
-    test::ScopedEnv env("ZOR_UPDATE_BASE",
-                        c.env ? std::optional(platform::os_from_utf8(*c.env)) : std::nullopt);
-    EXPECT_EQ(request_address("launcher.txt"), c.address) << c.env.value_or("<unset>");
+    const auto configured = c.env ? std::optional(platform::os_from_utf8(*c.env)) : std::nullopt;
+    EXPECT_EQ(update_base(configured) + "launcher.txt", c.address) << c.env.value_or("<unset>");
+    test::ScopedEnv env("ZOR_UPDATE_BASE", configured);
+    EXPECT_EQ(AgentOptions().base + "launcher.txt", c.address) << "an agent takes the environment's by default";
   }
   EXPECT_EQ(UPDATE_BASE, fmt::format("https://{}/download/", SITE)) << "the site's download folder";
 }
 
-TEST(RequestAddress, BaseThatIsNotUnicodeIsIgnored) {
+TEST(UpdateBase, ASettingThatIsNotUnicodeIsIgnored) {
 #ifdef _WIN32
   const platform::OsString bad = L"http://bad\xD800/";  // an unpaired surrogate
 #else
   const platform::OsString bad = "http://bad\xff/";
 #endif
-  test::ScopedEnv env("ZOR_UPDATE_BASE", bad);
-  EXPECT_EQ(request_address("x"), std::string(UPDATE_BASE) + "x");
+  EXPECT_EQ(update_base(bad), std::string(UPDATE_BASE));
 }
 
 TEST_F(FetchTest, BodyUpToTheLimitArrivesWholeWithProgress) {

@@ -116,7 +116,10 @@ TEST_F(FetchManifestTest, OnlyTheServersNotFoundMeansNothingIsPublished) {
   // Failures whose texts carry the digits 404 for other reasons.
   {
     test::ScopedEnv base("ZOR_UPDATE_BASE", platform::os_from_utf8("http://zor404.invalid/"));
-    const std::string lookup = fetch_error();
+    Agent unknown_host = make_agent();
+    const auto got = fetch_manifest(unknown_host, HALL_MANIFEST, HALL_MAGIC);
+    ASSERT_FALSE(got) << "a failed name lookup is no answer";
+    const std::string lookup = got.error();
     EXPECT_TRUE(lookup.starts_with("release/manifest.txt: ")) << lookup;
     EXPECT_NE(lookup.find("404"), std::string::npos) << lookup;
   }
