@@ -32,29 +32,52 @@ constexpr std::string_view GAME_PATH_LINE = "X:\\ZOR\\";
 constexpr std::string_view ZOR_CFG_COMMENT = "; Grimholt Ascendra - written by the launcher";
 constexpr std::array<std::string_view, 4> OWNED_KEYS = {"PORT", "CONNECT", "PHONE", "SPEED"};
 
+struct DosProgram {
+  std::string name;
+  std::string launcher_copy;
+  std::string new_digest;
+  std::optional<std::string> current;  // the game folder's file; none when it cannot be read
+};
+
+Result<std::vector<DosProgram>> look_at_dos_programs(const platform::Path& folder, const platform::Path& files_dir) {
+  std::vector<DosProgram> programs;
+  for (const auto name_view : DOS_PROGRAMS) {
+    DosProgram& p = programs.emplace_back();
+    p.name = name_view;
+    auto launcher_copy = platform::read_file(files_dir / platform::path_from_utf8(p.name));
+    if (!launcher_copy) return fail(fmt::format("{} missing from the launcher: {}", p.name, launcher_copy.error()));
+    p.launcher_copy = std::move(*launcher_copy);
+    p.new_digest = md5_hex(p.launcher_copy);
+    if (auto bytes = platform::read_file(folder / platform::path_from_utf8(p.name))) p.current = md5_hex(*bytes);
+  }
+  return programs;
+}
+
+// A program that the launcher recorded with other content than its own copy (an update's) and
+// that has gone.
+bool updated_program_gone(const std::vector<DosProgram>& programs, const std::map<std::string, std::string>& installed) {
+  return std::ranges::any_of(programs, [&](const DosProgram& p) {
+    const auto recorded = installed.find(p.name);
+    return !p.current && recorded != installed.end() && recorded->second != p.new_digest;
+  });
+}
+
 // Copies the launcher's DOS programs where plain or forced mode calls for it; records the
 // digests of what the folder then holds in the working map.
-Status update_dos_programs(const platform::Path& folder, const platform::Path& files_dir,
+Status update_dos_programs(const platform::Path& folder, const std::vector<DosProgram>& programs,
                            const std::map<std::string, std::string>& installed, bool newer_installed,
                            bool forced, std::map<std::string, std::string>& working) {
-  for (const auto name_view : DOS_PROGRAMS) {
-    const std::string name(name_view);
-    auto launcher_copy = platform::read_file(files_dir / platform::path_from_utf8(name));
-    if (!launcher_copy) return fail(fmt::format("{} missing from the launcher: {}", name, launcher_copy.error()));
-    const std::string new_digest = md5_hex(*launcher_copy);
-    const platform::Path target = folder / platform::path_from_utf8(name);
-    std::optional<std::string> current;
-    if (auto bytes = platform::read_file(target)) current = md5_hex(*bytes);
-
-    const auto recorded = installed.find(name);
+  for (const DosProgram& p : programs) {
+    const auto recorded = installed.find(p.name);
     const bool write =
-        !current || (*current != new_digest &&
-                     (forced || (recorded != installed.end() && !newer_installed && *current == recorded->second)));
+        !p.current || (*p.current != p.new_digest &&
+                       (forced || (recorded != installed.end() && !newer_installed && *p.current == recorded->second)));
     if (write) {
-      if (auto w = platform::replace_file(target, *launcher_copy); !w) return fail(fmt::format("{}: {}", name, w.error()));
-      working[name] = new_digest;
-    } else if (*current == new_digest) {
-      working[name] = new_digest;
+      if (auto w = platform::replace_file(folder / platform::path_from_utf8(p.name), p.launcher_copy); !w)
+        return fail(fmt::format("{}: {}", p.name, w.error()));
+      working[p.name] = p.new_digest;
+    } else if (*p.current == p.new_digest) {
+      working[p.name] = p.new_digest;
     }
   }
   return {};
@@ -97,10 +120,15 @@ Status prepare_game_folder(GameContext& game, bool forced) {
   const platform::Path folder = game_dir(game.data_dir);
   Settings& settings = game.settings;
 
-  const bool newer_installed = !forced && is_newer(settings.dos_version, BUILTIN_DOS_VERSION);
+  const auto programs = look_at_dos_programs(folder, game.runtime->files);
+  if (!programs) return fail(programs.error());
+  bool newer_installed = !forced && is_newer(settings.dos_version, BUILTIN_DOS_VERSION);
+  // The launcher's copy in place of an update's program would leave two releases side by side:
+  // the update's other programs go back too, and the launcher's version is recorded, so the next
+  // update check offers the update again.
+  if (newer_installed && updated_program_gone(*programs, settings.installed)) newer_installed = false;
   auto working = settings.installed;
-  if (auto r = update_dos_programs(folder, game.runtime->files, settings.installed, newer_installed, forced, working);
-      !r)
+  if (auto r = update_dos_programs(folder, *programs, settings.installed, newer_installed, forced, working); !r)
     return r;
 
   // Written in place: a part left by a full disk is made whole by the next preparation.

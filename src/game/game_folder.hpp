@@ -26,9 +26,10 @@ std::string game_cfg_text(std::string_view existing);
 // wherever they stand and written last; every other line kept in place, byte for byte.
 std::string zor_cfg_text(std::string_view existing, std::string_view server);
 
-// Plain mode leaves alone a DOS program that the player or a newer Hall-program update changed;
-// forced mode (import, repair) always puts the launcher's copies back. Files whose text would not
-// change are not written, and the settings are saved when they changed.
+// Plain mode leaves alone a DOS program that the player or a newer Hall-program update changed,
+// unless a program of that update has gone: then the launcher's copies replace the update's and
+// dos_version is the launcher's again. Forced mode (import, repair) always puts them back. Files
+// whose text would not change are not written, and the settings are saved when they changed.
 Status prepare_game_folder(GameContext& game, bool forced);
 
 }  // namespace zor

@@ -166,6 +166,36 @@ TEST_F(PrepareGameFolder, ANewerInstalledHallProgramIsKeptUntilForced) {
   EXPECT_EQ(settings.dos_version, BUILTIN_DOS_VERSION);
 }
 
+TEST_F(PrepareGameFolder, AnUpdatedProgramThatHasGoneTakesTheWholeUpdateBackToTheLaunchersCopies) {
+  for (auto name : DOS_PROGRAMS) {
+    test::write(in_game(name), "update 1.6.0");
+    settings.installed[std::string(name)] = md5_hex("update 1.6.0");
+  }
+  settings.dos_version = "1.6.0-abc";
+  fs::remove(in_game("HALL.DAX"));
+  ASSERT_TRUE(prepare(false).has_value());
+  for (auto name : DOS_PROGRAMS) {
+    EXPECT_EQ(read_game(name), launcher_copy(name)) << name;
+    EXPECT_EQ(settings.installed[std::string(name)], md5_hex(launcher_copy(name))) << name;
+  }
+  EXPECT_EQ(settings.dos_version, BUILTIN_DOS_VERSION) << "so the next update check offers 1.6.0 again";
+  EXPECT_EQ(load_settings(data_dir), settings);
+}
+
+TEST_F(PrepareGameFolder, AGoneProgramThatTheUpdateLeftAsItWasComesBackAlone) {
+  test::write(in_game("ZOR.COM"), "update 1.6.0");
+  settings.installed = {{"ZOR.COM", md5_hex("update 1.6.0")},
+                        {"ZORSETUP.COM", md5_hex(launcher_copy("ZORSETUP.COM"))},
+                        {"HALL.DAX", md5_hex(launcher_copy("HALL.DAX"))}};
+  test::write(in_game("ZORSETUP.COM"), launcher_copy("ZORSETUP.COM"));
+  settings.dos_version = "1.6.0-abc";
+  ASSERT_TRUE(prepare(false).has_value());
+  EXPECT_EQ(read_game("HALL.DAX"), launcher_copy("HALL.DAX"));
+  EXPECT_EQ(read_game("ZOR.COM"), "update 1.6.0");
+  EXPECT_EQ(settings.installed["ZOR.COM"], md5_hex("update 1.6.0"));
+  EXPECT_EQ(settings.dos_version, "1.6.0-abc");
+}
+
 TEST_F(PrepareGameFolder, AnOlderOrUnreadableVersionDoesNotProtectRecordedFiles) {
   for (std::string version : {"", "garbage", "1.4.9"}) {
     test::write(in_game("ZOR.COM"), "recorded " + version);
