@@ -134,9 +134,9 @@ void draw_help(const platform::Path& data_dir, std::string_view alt) {
     paragraph("If the game itself ever asks to update ZOR.COM, say Y: it starts again by itself.");
   }
   if (section("If something goes wrong")) {
-    paragraph(fmt::format("Can't connect: check your internet connection, and that Advanced > Server says {}:5000 "
+    paragraph(fmt::format("Can't connect: check your internet connection, and that Advanced > Server says {} "
                           "(press Default). A firewall must allow the game to call out.",
-                          SITE));
+                          DEFAULT_SERVER));
     paragraph("\"Files corrupted!\", or the game crashes or acts strangely: press Repair game files (it puts your "
               "files back as you added them).");
     paragraph(fmt::format("Advanced > Show DOSBox log shows what happened. Help and news: {}.", SITE));

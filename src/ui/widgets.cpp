@@ -169,12 +169,11 @@ FieldEvents text_field(const char* id, std::string& text, float width) {
   ImGui::SetNextItemWidth(width);
   const int colours = push_state_colours(ImGui::GetID(id));
   ImGui::PushStyleColor(ImGuiCol_FrameBg, Rgb{10, 10, 10}.vec4());
-  ImGui::PushStyleColor(ImGuiCol_Text, PALE_YELLOW.vec4());
   FieldEvents events;
   events.edited = ImGui::InputText(id, text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
                                    resize_string, &text);
   events.lost_focus = ImGui::IsItemDeactivated();
-  ImGui::PopStyleColor(colours + 2);
+  ImGui::PopStyleColor(colours + 1);
   note(id);
   return events;
 }

@@ -151,7 +151,15 @@ TEST_F(UiTest, ServerFieldEditsInPlaceAndDefaultRestoresAndSaves) {
   EXPECT_EQ(app.settings.server, std::string(DEFAULT_SERVER));
   EXPECT_EQ(load_settings(data_dir).server, std::string(DEFAULT_SERVER));
   frame();
-  EXPECT_TRUE(shows(std::string(DEFAULT_SERVER)));
+  EXPECT_EQ(colour_of(std::string(DEFAULT_SERVER)), LIGHT_CYAN) << "a text field at rest, as every control";
+}
+
+// The help names the server the Default button puts in, whatever the build's server is.
+TEST_F(UiTest, HelpNamesTheServerThatDefaultGives) {
+  frame();
+  click("Help");
+  click("If something goes wrong");
+  EXPECT_TRUE(shows(fmt::format("Advanced > Server says {} (press Default)", DEFAULT_SERVER)));
 }
 
 TEST_F(UiTest, FileChoosersImportWhatIsPickedAndCancelChangesNothing) {
