@@ -82,22 +82,9 @@ std::string classic_config(const Settings& settings, std::string_view mount_path
       "cputype = 386\n"
       "cycles = fixed 8000\n"
       "\n"
-      "[serial]\n"
-      "serial1 = modem listenport:0\n"
-      "\n"
-      "[dos]\n"
-      "xms = true\n"
-      "ems = true\n"
-      "umb = true\n"
-      "\n"
-      "[autoexec]\n"
-      "mount x \"{}\"\n"
-      "x:\n"
-      "cd \\ZOR\n"
-      "{}\n"
-      "exit\n",
+      "{}",
       settings.fullscreen ? "true" : "false", picture.window, picture.output, picture.aspect, picture.scaler,
-      mount_path, setup ? "ZORSETUP" : "call ZORRUN");
+      modem_dos_and_start_up(mount_path, setup));
 }
 
 }  // namespace

@@ -30,6 +30,25 @@ PictureValues picture_values(Picture picture) {
 
 }  // namespace
 
+std::string modem_dos_and_start_up(std::string_view mount_path, bool setup) {
+  return fmt::format(
+      "[serial]\n"
+      "serial1 = modem listenport:0\n"
+      "\n"
+      "[dos]\n"
+      "xms = true\n"
+      "ems = true\n"
+      "umb = true\n"
+      "\n"
+      "[autoexec]\n"
+      "mount x \"{}\"\n"
+      "x:\n"
+      "cd \\ZOR\n"
+      "{}\n"
+      "exit\n",
+      mount_path, setup ? "ZORSETUP" : "call ZORRUN");
+}
+
 Result<std::string> emulator_config(const Settings& settings, const platform::Path& game_root, bool setup) {
   const std::string mount_path = platform::display(game_root);
   if (mount_path.find_first_of("\"\r\n") != std::string::npos)
@@ -60,22 +79,9 @@ Result<std::string> emulator_config(const Settings& settings, const platform::Pa
       "[mouse]\n"
       "mouse_capture = nomouse\n"
       "\n"
-      "[serial]\n"
-      "serial1 = modem listenport:0\n"
-      "\n"
-      "[dos]\n"
-      "xms = true\n"
-      "ems = true\n"
-      "umb = true\n"
-      "\n"
-      "[autoexec]\n"
-      "mount x \"{}\"\n"
-      "x:\n"
-      "cd \\ZOR\n"
-      "{}\n"
-      "exit\n",
-      settings.fullscreen ? "true" : "false", picture.integer_scaling, picture.shader, mount_path,
-      setup ? "ZORSETUP" : "call ZORRUN");
+      "{}",
+      settings.fullscreen ? "true" : "false", picture.integer_scaling, picture.shader,
+      modem_dos_and_start_up(mount_path, setup));
 }
 
 StatusMessage run_emulator(GameContext& game, std::optional<EmulatorProcess>& held, bool setup) {

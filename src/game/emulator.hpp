@@ -19,6 +19,10 @@ struct EmulatorProcess {
 // zor.conf for one run: the picture and full-screen settings, the "game" folder mounted as X:
 // and the command (ZORRUN.BAT to play, ZORSETUP for setup). Refused when the folder's path holds
 // a double quote or a line break, which would end the quoted path and add commands of its own.
+// The end both dialects share: the modem on the first serial port, XMS, EMS and UMB, and the
+// start-up script (the "game" folder as X:, then ZORRUN.BAT or ZORSETUP, then exit).
+std::string modem_dos_and_start_up(std::string_view mount_path, bool setup);
+
 Result<std::string> emulator_config(const Settings& settings, const platform::Path& game_root, bool setup);
 
 // How long the first run waits for DOSBox to say which one it is.
