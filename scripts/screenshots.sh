@@ -21,26 +21,6 @@ for f in "$PROGRAM" "$COPY_TOOL" "$HALL" "$BUILD/bin/zor_close_window"; do
 done
 command -v dosbox >/dev/null || { echo "screenshots: install Debian's dosbox first" >&2; exit 1; }
 
-# A screen the size of a small monitor, so full-screen DOSBox looks as on one; -noreset keeps
-# the display as it is when its last client leaves and the next one comes.
-start_display() {
-  local fd_file i
-  fd_file="$(mktemp)"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fd_file" >/dev/null 2>&1 &
-  X_SESSION_PID=$!
-  for ((i = 0; i < 100; i++)); do
-    if [[ -s "$fd_file" ]]; then
-      export DISPLAY=":$(head -n1 "$fd_file")"
-      rm -f "$fd_file"
-      return 0
-    fi
-    kill -0 "$X_SESSION_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  rm -f "$fd_file"
-  return 1
-}
-
 work="$(mktemp -d "${TMPDIR:-/tmp}/zor-screenshots.XXXXXX")"
 hall_pid=""
 cleanup() {
@@ -49,7 +29,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-start_display || { echo "screenshots: Xvfb does not start" >&2; exit 1; }
+# A screen the size of a small monitor, so full-screen DOSBox looks as on one.
+x_session_start 1280x1024x24 || { echo "screenshots: Xvfb does not start" >&2; exit 1; }
 mkdir -p "$OUT" "$work/home"
 "$COPY_TOOL" folder "$work/copy" >/dev/null
 

@@ -2,11 +2,13 @@
 # display and the launcher's window on it. Source it; every wait is bounded.
 
 # Starts Xvfb on a free display and exports DISPLAY. Returns 1 when Xvfb cannot run.
+# $1: the screen (default 1024x768x24). -noreset keeps the display as it is when its last client
+# leaves and the next one comes.
 x_session_start() {
   command -v Xvfb >/dev/null || return 1
-  local fd_file
+  local fd_file screen="${1:-1024x768x24}"
   fd_file="$(mktemp)"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fd_file" >/dev/null 2>&1 &
   X_SESSION_PID=$!
   local i
   for ((i = 0; i < 100; i++)); do
