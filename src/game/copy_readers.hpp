@@ -8,6 +8,7 @@ namespace zor {
 
 // The folder itself when it holds an entry named GAME.EXE (any case, any kind), else the first
 // such folder found depth levels below it, visiting entries in the order the system lists them.
+// Entries that cannot be read are passed over (with libstdc++; elsewhere the listing ends there).
 Result<platform::Path> find_game_folder(const platform::Path& folder, int depth);
 
 // The known files lying directly in the folder (links count as their targets).

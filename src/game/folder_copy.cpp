@@ -10,12 +10,31 @@ namespace fs = std::filesystem;
 constexpr int SEARCH_DEPTH = 3;
 constexpr std::string_view NOT_FOUND = "No GAME.EXE in that folder (or the folders inside it).";
 
-// Entries in listing order; one that cannot be read ends the listing where it is.
+#ifdef __GLIBCXX__
+// libstdc++ lets go of a listing at an entry it cannot read, in the iterator that met it only: a
+// copy taken before still holds the listing open and reads on from the entry after.
+constexpr bool READS_PAST_A_FAILURE = true;
+#else
+constexpr bool READS_PAST_A_FAILURE = false;
+#endif
+// A listing that keeps failing (a dying disk) ends after this many failures in a row.
+constexpr int MAX_FAILURES_IN_A_ROW = 16;
+
+// Entries in listing order; those that cannot be read are passed over.
 std::vector<fs::path> list_entries(const fs::path& folder) {
   std::vector<fs::path> out;
   std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+  fs::directory_iterator it(folder, ec);
+  if (ec) return out;
+  for (const fs::directory_iterator end; it != end;) {
     out.push_back(it->path());
+    const fs::directory_iterator holder = it;  // shares the open listing
+    int failures = 0;
+    while (it.increment(ec), ec) {
+      if (!READS_PAST_A_FAILURE || ++failures == MAX_FAILURES_IN_A_ROW) return out;
+      it = holder;
+    }
+  }
   return out;
 }
 

@@ -3,6 +3,9 @@
 #include "game/copy_readers.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
+#ifdef __linux__
+#include "unreadable_entry.hpp"
+#endif
 
 namespace zor {
 namespace {
@@ -45,6 +48,40 @@ TEST(FindGameFolder, AFolderNamedGameExeCountsAndTheCopyThenLacksIt) {
   ASSERT_TRUE(files.has_value());
   EXPECT_EQ(names_of(*files), std::vector<std::string>{"PIC.DAX"});
 }
+
+#ifdef __linux__
+TEST(FindGameFolder, AnEntryThatCannotBeReadIsPassedOver) {
+  // Listed in byte order: the unreadable entry comes after the first one (libstdc++ cannot list
+  // a folder whose first entry fails) and before the game.
+  TempDir t;
+  for (const char* folder : {"here", "above"}) {
+    test::write(t / folder / "0 first", "");
+    test::write(t / folder / "1 unreadable", "");
+  }
+  test::write(t / "here/GAME.EXE", "x");
+  test::write(t / "above/copy/GAME.EXE", "x");
+  {
+    test::UnreadableEntry broken(t / "here", "1 unreadable");
+    std::vector<std::string> listed;
+    std::error_code ec;
+    for (fs::directory_iterator it(t / "here", ec), end; !ec && it != end; it.increment(ec))
+      listed.push_back(platform::display(it->path().filename()));
+    ASSERT_EQ(listed, std::vector<std::string>{"0 first"}) << "the stand-in for an unreadable entry is in place";
+  }
+  const struct {
+    const char* picked;
+    const char* found;
+  } cases[] = {{"here", "here"}, {"above", "above/copy"}};
+  for (const auto& c : cases) {
+    test::UnreadableEntry broken(t / c.picked, "1 unreadable");
+    const auto found = find_game_folder(t / c.picked, 3);
+    ASSERT_TRUE(found.has_value()) << c.picked;
+    EXPECT_EQ(*found, t / c.found);
+  }
+  test::UnreadableEntry given_up(t / "here", "1 unreadable", true);
+  EXPECT_FALSE(find_game_folder(t / "here", 3).has_value()) << "a listing that keeps failing ends";
+}
+#endif
 
 TEST(ReadFolderCopy, TakesKnownFilesInUpperCaseAndIgnoresTheRest) {
   TempDir t;
