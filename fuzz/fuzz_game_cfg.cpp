@@ -5,6 +5,7 @@
 #include <array>
 
 #include "fuzz_support.hpp"
+#include "game/cfg_lines.hpp"
 #include "game/game_folder.hpp"
 #include "core/build_constants.hpp"
 
@@ -28,12 +29,8 @@ Lines lines_of(std::string_view text) {
   return lines;
 }
 
-std::string_view trimmed(std::string_view s) {
-  constexpr std::string_view space = " \t\r\n\v\f";
-  const auto first = s.find_first_not_of(space);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(space) - first + 1);
-}
+// Which characters count as white space is the unit tests' concern; here it is the launcher's rule.
+std::string_view trimmed(std::string_view s) { return trim_white_space(s); }
 
 // DOS text: every line ended by carriage return and line feed, nothing after the last one.
 bool is_dos_text(std::string_view text) {
