@@ -15,19 +15,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A line ends at a line feed, one carriage return before it goes too, and a final line feed
-// starts no empty line.
-Lines lines_of(std::string_view text) {
-  Lines lines;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    lines.emplace_back(line);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-  }
-  return lines;
-}
+// Lines as the launcher splits them (a final line feed starts no empty line).
+Lines lines_of(std::string_view text) { return split_lines(text); }
 
 // Which characters count as white space is the unit tests' concern; here it is the launcher's rule.
 std::string_view trimmed(std::string_view s) { return trim_white_space(s); }
