@@ -12,8 +12,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache zip unzip openssl
   libzip-dev libmbedtls-dev nlohmann-json3-dev libfmt-dev googletest libgtest-dev libgmock-dev
   libcurl4-openssl-dev libssl-dev libpng-dev nasm libasio-dev dosbox
-  libglfw3-dev libimgui-dev libx11-dev fonts-open-sans fonts-dejavu-core
-  xvfb xauth x11-utils x11-apps xdotool netpbm desktop-file-utils
+  libglfw3-dev libimgui-dev libfreetype-dev libx11-dev fonts-open-sans fonts-dejavu-core
+  xvfb xauth x11-utils x11-apps x11-xserver-utils xdotool netpbm desktop-file-utils
   clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev
 )
 

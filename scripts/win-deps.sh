@@ -23,7 +23,7 @@ APT_PACKAGES=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 dpkg-dev
 DEB_SOURCES=/etc/apt/sources.list.d/debian.sources
 SRC_ENTRY=/etc/apt/sources.list.d/zor-deb-src.sources
 # Build order; each name is a Debian source package with a build_NAME function below.
-SOURCE_PACKAGES=(fmtlib nlohmann-json3 mbedtls libzip googletest glfw3 imgui curl)
+SOURCE_PACKAGES=(fmtlib nlohmann-json3 mbedtls libzip googletest glfw3 freetype imgui curl)
 
 # fd 4 keeps the original stderr: failure reports must reach it even from inside a block
 # whose output goes to a log file.
@@ -226,14 +226,21 @@ build_glfw3() {
     -DGLFW_BUILD_DOCS=OFF -DGLFW_INSTALL=ON
 }
 
+# The rasteriser of the window's fonts: no PNG glyphs, no shaping. Its gzip reader takes the
+# program's zlib; without one it builds a copy of its own whose names clash with it.
+build_freetype() {
+  cmake_install "$1" "$2" "${ZLIB_ARGS[@]}" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+    -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
+
 # Dear ImGui ships no build system of its own; the project compiles these sources itself.
 build_imgui() {
   local src="$1" build="$2" dest="$PREFIX/share/imgui-src" f
-  mkdir -p "$dest/backends" "$build"
+  mkdir -p "$dest/backends" "$dest/misc/freetype" "$build"
   : >"$build/install_manifest.txt"
   for f in "$src"/imgui*.cpp "$src"/imgui*.h "$src"/imstb*.h "$src"/imconfig.h "$src"/LICENSE.txt \
            "$src"/backends/imgui_impl_glfw.{cpp,h} "$src"/backends/imgui_impl_opengl3.{cpp,h} \
-           "$src"/backends/imgui_impl_opengl3_loader.h; do
+           "$src"/backends/imgui_impl_opengl3_loader.h "$src"/misc/freetype/imgui_freetype.{cpp,h}; do
     [[ -f $f ]] || die "imgui source lacks ${f#"$src"/}"
     local rel="${f#"$src"/}"
     install -D -m 644 "$f" "$dest/$rel"

@@ -1,8 +1,11 @@
 #include <fmt/format.h>
+#include <imgui_freetype.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
+#include "look/scale.hpp"
 #include "look/theme.hpp"
 
 extern "C" {
@@ -27,20 +30,16 @@ const std::array<FontFile, 3> FONT_FILES = {{
     {Face::Mono, zor_font_mono_begin, zor_font_mono_end, "mono"},
 }};
 
-struct Loaded {
-  Face face;
-  float size;
-};
 // The body font at 13 comes first: it is the toolkit's default.
-constexpr std::array<Loaded, 9> LOADED = {{{Face::Body, BODY_SIZE},
-                                           {Face::Body, SMALL_SIZE},
-                                           {Face::Strong, 13},
-                                           {Face::Strong, 15},
-                                           {Face::Mono, 13},
-                                           {Face::Mono, 15},
-                                           {Face::Mono, 22},
-                                           {Face::Mono, 25},
-                                           {Face::Mono, 26}}};
+constexpr std::array<LoadedFont, 9> LOADED = {{{Face::Body, BODY_SIZE},
+                                               {Face::Body, SMALL_SIZE},
+                                               {Face::Strong, 13},
+                                               {Face::Strong, 15},
+                                               {Face::Mono, 13},
+                                               {Face::Mono, 15},
+                                               {Face::Mono, 22},
+                                               {Face::Mono, 25},
+                                               {Face::Mono, 26}}};
 
 const FontFile& file_of(Face face) {
   for (const auto& f : FONT_FILES)
@@ -48,27 +47,44 @@ const FontFile& file_of(Face face) {
   return FONT_FILES[0];
 }
 
+// Named by the logical size, so the screens find a font whatever the display scale.
 std::string font_name(Face face, float size) { return fmt::format("{} {}", file_of(face).name, size); }
 
 }  // namespace
+
+std::span<const LoadedFont> loaded_fonts() { return LOADED; }
 
 const ImWchar* glyph_ranges() {
   static const ImWchar ranges[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2030, 0x203A, 0xFFFD, 0xFFFD, 0};
   return ranges;
 }
 
+float stem_darkening(Face face, float pixels) {
+  // The light face's stems are about half a pixel wide at 9 pixels, so even hinted they never
+  // cover a whole pixel and small text comes out dim. Its coverage is doubled there, raised a
+  // third at 13 pixels, and left alone from 20 pixels on, where the stems fill a pixel.
+  if (face != Face::Body) return 1;
+  if (pixels <= 13) return std::min(2.0f, 2.0f - (pixels - 9.0f) * 0.7f / 4.0f);
+  return std::max(1.0f, 1.3f - (pixels - 13.0f) * 0.3f / 7.0f);
+}
+
 void load_fonts(ImFontAtlas& atlas) {
   atlas.Clear();
-  for (const Loaded& l : LOADED) {
+  // FreeType with the fonts' own hinting (the auto-hinter where a font has none) snaps small
+  // glyphs to the pixel grid; glyphs are then drawn at whole pixels, never resampled.
+  atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+  atlas.FontBuilderFlags = 0;
+  for (const LoadedFont& l : LOADED) {
     const FontFile& file = file_of(l.face);
+    const float pixels = px(l.size);
     ImFontConfig config;
     // The data lives in the program's read-only section; the atlas must not free it.
     config.FontDataOwnedByAtlas = false;
-    config.OversampleH = 2;
+    config.RasterizerMultiply = stem_darkening(l.face, pixels);
     const std::string name = font_name(l.face, l.size);
     std::snprintf(config.Name, sizeof config.Name, "%s", name.c_str());
     atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(file.begin), static_cast<int>(file.end - file.begin),
-                               l.size, &config, glyph_ranges());
+                               pixels, &config, glyph_ranges());
   }
 }
 

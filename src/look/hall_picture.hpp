@@ -20,6 +20,7 @@ inline constexpr int HALL_FRAME_COUNT = 4;
 inline constexpr std::array<int, 8> HALL_FRAME_ORDER = {0, 2, 1, 3, 2, 0, 3, 1};
 inline constexpr double HALL_STEP_SECONDS = 15.0 / 91.0;
 inline constexpr std::chrono::nanoseconds HALL_REPAINT{164835165};
+// In logical pixels.
 inline const ImVec2 HALL_BOX{156, 186};     // framed picture
 inline const ImVec2 HALL_IMAGE{150, 180};   // the stretched image inside
 
@@ -43,7 +44,10 @@ using TextureMaker = std::function<ImTextureID(std::span<const std::uint8_t> rgb
 
 HallFrames make_hall_frames(const TextureMaker& make_texture, double now);
 
-// Reserves 156 x 186 at the current layout position and paints the framed picture for the
+// The framed picture's size in device pixels at the display scale.
+ImVec2 hall_box_size();
+
+// Reserves 156 x 186 (logical) at the current layout position and paints the framed picture for the
 // input clock `now`; asks for the repaint that advances the animation.
 void draw_hall_picture(const HallFrames& frames, double now,
                        const std::function<void(std::chrono::nanoseconds)>& request_repaint);

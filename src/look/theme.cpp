@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "look/palette.hpp"
+#include "look/scale.hpp"
 
 namespace zor::look {
 
@@ -30,9 +31,6 @@ void apply_theme() {
   c[ImGuiCol_Header] = BLUE.vec4();  // the selected entry of a list
   c[ImGuiCol_CheckMark] = LIGHT_CYAN.vec4();
 
-  style.WindowBorderSize = 1;
-  style.PopupBorderSize = 1;
-  style.FrameBorderSize = 1;
   style.ChildBorderSize = 0;
   style.FrameRounding = 0;
   style.GrabRounding = 0;
@@ -40,6 +38,12 @@ void apply_theme() {
   style.WindowRounding = 0;
   style.ItemSpacing = ImVec2(8, 6);
   style.FramePadding = ImVec2(10, 4);
+  // Every length of the theme, the toolkit's own defaults too, in device pixels; outlines stay
+  // whole pixels so they do not blur.
+  style.ScaleAllSizes(display_scale());
+  style.WindowBorderSize = line_px(1);
+  style.PopupBorderSize = line_px(1);
+  style.FrameBorderSize = line_px(1);
 
   ImGuiIO& io = ImGui::GetIO();
   // Nothing of the toolkit's memory (open sections, scroll positions) outlives a run.

@@ -2,22 +2,37 @@
 // The theme and fonts applied to the toolkit once, before the first frame.
 #include <imgui.h>
 
+#include <span>
+
 namespace zor::look {
 
 inline constexpr float BODY_SIZE = 13;   // body text and buttons
 inline constexpr float SMALL_SIZE = 9;   // the footer
 
 // The dark theme with the launcher's colours and spacing, and the embedded fonts, on the
-// current context. Call before the font atlas is built.
+// current context, at the display scale (look/scale.hpp). Call before the font atlas is built;
+// call again, and build the atlas again, when the scale changes.
 void apply_theme();
 
 enum class Face { Body, Strong, Mono };
 // One of the fonts apply_theme loaded (body 9 and 13, strong 13 and 15, monospace 13, 15, 22,
-// 25 and 26); the default font for a size it did not load.
+// 25 and 26), by its size in logical pixels; the default font for a size it did not load.
+// Its FontSize is in device pixels.
 ImFont* font(Face face, float size);
 
-// Replaces the atlas's fonts with the embedded ones (part of apply_theme).
+struct LoadedFont {
+  Face face;
+  float size;  // logical pixels
+};
+std::span<const LoadedFont> loaded_fonts();
+
+// Replaces the atlas's fonts with the embedded ones, rasterised by FreeType at the display
+// scale (part of apply_theme).
 void load_fonts(ImFontAtlas& atlas);
+
+// How much a face's glyph coverage is raised at a size in device pixels, so thin stems reach
+// full brightness.
+float stem_darkening(Face face, float pixels);
 
 // Glyph ranges of every font: Latin, general punctuation and the replacement character that
 // displayed paths carry.

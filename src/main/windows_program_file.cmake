@@ -1,5 +1,6 @@
-# The Windows program file: a windowed program (no console) carrying a version resource and
-# the icon group made from the window icon at build time. Included by CMakeLists.txt after the
+# The Windows program file: a windowed program (no console) carrying a version resource, the
+# icon group made from the window icon at build time and the manifest that makes it aware of
+# each monitor's scale. Included by CMakeLists.txt after the
 # zor_ascendra target.
 if(NOT WIN32)
   return()
@@ -33,9 +34,10 @@ add_custom_command(
   COMMENT "Making the program file's icon group")
 
 set(ZOR_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+set(program_manifest ${CMAKE_CURRENT_SOURCE_DIR}/zor-ascendra.manifest)
 configure_file(program_file.rc.in ${CMAKE_CURRENT_BINARY_DIR}/program_file.rc @ONLY)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/program_file.rc
-                            PROPERTIES OBJECT_DEPENDS ${icon_group_file})
+                            PROPERTIES OBJECT_DEPENDS "${icon_group_file};${program_manifest}")
 # An object library, so a test program can carry the same resources and read them back.
 add_library(zor_program_file OBJECT ${CMAKE_CURRENT_BINARY_DIR}/program_file.rc)
 target_link_libraries(zor_ascendra PRIVATE zor_program_file)

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include "look/scale.hpp"
+#include "ui/focus.hpp"
 #include "ui/screen.hpp"
 
 namespace zor::ui {
@@ -28,13 +30,17 @@ void on_frame(App& app, Window& window, Desktop& desktop) {
   const ImGuiViewport& view = *ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(view.Pos);
   ImGui::SetNextWindowSize(view.Size);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(PANEL_MARGIN, PANEL_MARGIN));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(look::px(PANEL_MARGIN), look::px(PANEL_MARGIN)));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  // The keyboard is the launcher's own (ui/focus.hpp), not the toolkit's navigation.
   ImGui::Begin("##panel", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
-                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                   ImGuiWindowFlags_NoNavInputs);
   ImGui::PopStyleVar(2);
+  begin_keyboard_frame();
   draw_screen(app, app.hall_frames ? &*app.hall_frames : nullptr, busy, window, desktop);
+  end_keyboard_frame();
   ImGui::End();
 }
 

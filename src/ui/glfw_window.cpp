@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "look/scale.hpp"
+#include "look/theme.hpp"
 #include "ui/frame.hpp"
 
 // The toolkit's OpenGL loader leaves out what only our own textures use.
@@ -81,6 +84,33 @@ class GlfwHost final : public Window {
   }
 
   void note_input() { input_seen_ = true; }
+  void note_key(int key, int action) {
+    if (action == GLFW_PRESS && key >= 0 && key < static_cast<int>(IM_ARRAYSIZE(ImGuiIO::KeysDown)))
+      pressed_.push_back(key);
+    note_input();
+  }
+  // A key pressed and let go between two frames (a quick tap, or a program typing) is down
+  // for the coming frame, so the frame sees the press, and up after it.
+  void hold_tapped_keys() {
+    ImGuiIO& io = ImGui::GetIO();
+    for (int key : std::exchange(pressed_, {}))
+      if (!io.KeysDown[key]) {
+        io.KeysDown[key] = true;
+        held_.push_back(key);
+      }
+    update_modifiers(io);
+  }
+  void release_held_keys() {
+    ImGuiIO& io = ImGui::GetIO();
+    for (int key : std::exchange(held_, {})) io.KeysDown[key] = false;
+    update_modifiers(io);
+  }
+  void note_scale(float scale) {
+    scale_ = scale;
+    input_seen_ = true;
+  }
+  // The content scale the window was last told of, once; nothing when it has not changed.
+  std::optional<float> take_scale() { return std::exchange(scale_, std::nullopt); }
   void add_dropped(int count, const char** paths) {
     for (int i = 0; i < count; ++i) dropped_.push_back(platform::path_from_utf8(paths[i]));
   }
@@ -92,6 +122,14 @@ class GlfwHost final : public Window {
   bool input_seen_ = false;
   std::vector<platform::Path> dropped_;
   std::vector<GLuint> textures_;
+  std::optional<float> scale_;
+  std::vector<int> pressed_, held_;
+
+  static void update_modifiers(ImGuiIO& io) {
+    io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
+    io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
+    io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
+  }
 };
 
 GlfwHost& host_of(GLFWwindow* w) { return *static_cast<GlfwHost*>(glfwGetWindowUserPointer(w)); }
@@ -101,12 +139,13 @@ void install_input_callbacks(GLFWwindow* w) {
   glfwSetCursorPosCallback(w, [](GLFWwindow* win, double, double) { host_of(win).note_input(); });
   glfwSetMouseButtonCallback(w, [](GLFWwindow* win, int, int, int) { host_of(win).note_input(); });
   glfwSetScrollCallback(w, [](GLFWwindow* win, double, double) { host_of(win).note_input(); });
-  glfwSetKeyCallback(w, [](GLFWwindow* win, int, int, int, int) { host_of(win).note_input(); });
+  glfwSetKeyCallback(w, [](GLFWwindow* win, int key, int, int action, int) { host_of(win).note_key(key, action); });
   glfwSetCharCallback(w, [](GLFWwindow* win, unsigned int) { host_of(win).note_input(); });
   glfwSetWindowFocusCallback(w, [](GLFWwindow* win, int) { host_of(win).note_input(); });
   glfwSetCursorEnterCallback(w, [](GLFWwindow* win, int) { host_of(win).note_input(); });
   glfwSetWindowSizeCallback(w, [](GLFWwindow* win, int, int) { host_of(win).note_input(); });
   glfwSetWindowRefreshCallback(w, [](GLFWwindow* win) { host_of(win).note_input(); });
+  glfwSetWindowContentScaleCallback(w, [](GLFWwindow* win, float x, float) { host_of(win).note_scale(x); });
   glfwSetDropCallback(w, [](GLFWwindow* win, int count, const char** paths) {
     host_of(win).add_dropped(count, paths);
     host_of(win).note_input();
@@ -128,6 +167,40 @@ void draw_frame(GLFWwindow* w, App& app, GlfwHost& host, Desktop& desktop) {
   glfwSwapBuffers(w);
 }
 
+// The font atlas at the display scale goes to the renderer (with its shaders the first time),
+// and its pixels are not kept: the texture holds them.
+void upload_fonts(bool first) {
+  if (first) {
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+  } else {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  }
+  ImGui::GetIO().Fonts->ClearTexData();
+}
+
+// The inner size is given in logical pixels; it can be made larger, never smaller than that.
+void limit_size(GLFWwindow* w, const WindowParameters& p) {
+  const int min_width = static_cast<int>(look::whole_px(static_cast<float>(p.width)));
+  const int min_height = static_cast<int>(look::whole_px(static_cast<float>(p.height)));
+  glfwSetWindowSizeLimits(w, min_width, min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  int width = 0, height = 0;
+  glfwGetWindowSize(w, &width, &height);
+  if (width < min_width || height < min_height)
+    glfwSetWindowSize(w, std::max(width, min_width), std::max(height, min_height));
+}
+
+// The window moved to a monitor of another scale: the look is laid out again for it. Windows
+// resizes the window itself (it is created scaled to its monitor).
+void rescale(GLFWwindow* w, const WindowParameters& p, float scale) {
+  const float before = look::display_scale();
+  look::set_display_scale(scale);
+  if (look::display_scale() == before) return;
+  look::apply_theme();
+  upload_fonts(false);
+  limit_size(w, p);
+}
+
 }  // namespace
 
 Status run_window(const WindowParameters& p, const std::function<App()>& build, Desktop& desktop) {
@@ -135,6 +208,8 @@ Status run_window(const WindowParameters& p, const std::function<App()>& build, 
   if (!glfwInit()) return fail(glfw_failure);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+  // Opened at the monitor's content scale: 640 x 540 logical pixels are 960 x 810 at 150 %.
+  glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
   glfwWindowHintString(GLFW_X11_CLASS_NAME, p.app_id.c_str());
   glfwWindowHintString(GLFW_X11_INSTANCE_NAME, p.app_id.c_str());
   GLFWwindow* w = glfwCreateWindow(p.width, p.height, p.title.c_str(), nullptr, nullptr);
@@ -142,7 +217,10 @@ Status run_window(const WindowParameters& p, const std::function<App()>& build, 
     glfwTerminate();
     return fail(glfw_failure);
   }
-  glfwSetWindowSizeLimits(w, p.width, p.height, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  float scale = 1;
+  glfwGetWindowContentScale(w, &scale, nullptr);
+  look::set_display_scale(scale);
+  limit_size(w, p);
   if (p.icon_size > 0 && p.icon_rgba.size() == static_cast<std::size_t>(p.icon_size * p.icon_size * 4)) {
     std::vector<unsigned char> pixels(p.icon_rgba.begin(), p.icon_rgba.end());
     const GLFWimage icon{p.icon_size, p.icon_size, pixels.data()};
@@ -165,10 +243,14 @@ Status run_window(const WindowParameters& p, const std::function<App()>& build, 
   } else {
     {
       App app = build();
+      upload_fonts(true);
       while (!glfwWindowShouldClose(w)) {
         host.wait();
         if (glfwWindowShouldClose(w)) break;
+        if (const auto changed = host.take_scale()) rescale(w, p, *changed);
+        host.hold_tapped_keys();
         draw_frame(w, app, host, desktop);
+        host.release_held_keys();
       }
       host.release_textures();
     }

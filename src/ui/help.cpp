@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "look/scale.hpp"
 #include "look/theme.hpp"
 #include "look/title.hpp"
 #include "core/build_constants.hpp"
@@ -26,7 +27,7 @@ bool section(const char* title, bool open_at_first = false) {
 
 void key_table(const char* id, std::span<const KeyRow> rows) {
   // 8 on each side of a cell gives 16 between the columns; 1.5 above and below, 3 between rows.
-  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(8, 1.5f));
+  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(px(8), px(1.5f)));
   if (ImGui::BeginTable(id, 2, ImGuiTableFlags_SizingFixedFit)) {
     ImGui::TableSetupColumn("key", ImGuiTableColumnFlags_WidthFixed);
     // An action wider than what is left wraps instead of being cut off.
@@ -46,7 +47,8 @@ void key_table(const char* id, std::span<const KeyRow> rows) {
 void draw_help(const platform::Path& data_dir, std::string_view alt) {
   draw_title(22);
   space(6);
-  ImGui::BeginChild("##help pages", ImVec2(0, 0), false);
+  // The keyboard is the launcher's own (ui/focus.hpp), not the toolkit's navigation.
+  ImGui::BeginChild("##help pages", ImVec2(0, 0), false, ImGuiWindowFlags_NoNavInputs);
 
   if (section("Getting started", true)) {
     paragraph("You need your own copy of Grimholt version 2.22 (the folder with GAME.EXE and the .DAX files, or a "

@@ -6,6 +6,7 @@
 #include "core/data_folder.hpp"
 #include "core/build_constants.hpp"
 #include "ui/screen.hpp"
+#include "ui/focus.hpp"
 #include "ui/widgets.hpp"
 
 namespace zor::ui {
@@ -49,6 +50,7 @@ void advanced(App& app, bool busy, Window& window, Desktop& desktop) {
   if (button("Add a different copy...", !busy))
     app.import_chosen(desktop.choose_folder("The folder with GAME.EXE"));
 
+  if (app.confirm_remove && take_escape()) app.confirm_remove = false;
   if (!app.confirm_remove) {
     if (button("Remove from this PC...", !busy)) app.confirm_remove = true;
     return;

@@ -4,9 +4,11 @@
 #include <imgui_internal.h>
 
 #include "look/border.hpp"
+#include "look/scale.hpp"
 #include "look/theme.hpp"
 #include "look/title.hpp"
 #include "core/build_constants.hpp"
+#include "ui/focus.hpp"
 #include "ui/widgets.hpp"
 
 namespace zor::ui {
@@ -18,10 +20,15 @@ namespace {
 void help_button(App& app) {
   const ImVec2 back = ImGui::GetCursorScreenPos();
   const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-  ImGui::SetCursorScreenPos(ImVec2(right - 64, back.y));
+  ImGui::SetCursorScreenPos(ImVec2(right - px(64), back.y));
   ButtonLook look;
   look.size = ImVec2(64, 24);
-  if (button(app.show_help ? "Back###help" : "Help###help", true, nullptr, look)) app.show_help = !app.show_help;
+  if (button(app.show_help ? "Back###help" : "Help###help", true, nullptr, look)) {
+    app.show_help = !app.show_help;
+    reset_focus();
+  }
+  // The help pages start at their Back button, the main screen at PLAY.
+  if (app.show_help) prefer_focus(ImGui::GetItemID());
   ImGui::SetCursorScreenPos(back);
 }
 
@@ -29,7 +36,7 @@ void hall_row(App& app, const HallFrames* frames, bool ready, bool busy, Window&
   if (frames != nullptr)
     draw_hall_picture(*frames, ImGui::GetTime(), [&](std::chrono::nanoseconds d) { window.request_repaint(d); });
   else
-    ImGui::Dummy(HALL_BOX);
+    ImGui::Dummy(hall_box_size());
   same_row(12);
   ImGui::BeginGroup();
   space(26);
@@ -48,6 +55,7 @@ void hall_row(App& app, const HallFrames* frames, bool ready, bool busy, Window&
     if (button("PLAY", !busy, nullptr, play)) {
       app.play();
     }
+    prefer_focus(ImGui::GetItemID());
   }
   ImGui::EndGroup();
 }
@@ -56,8 +64,10 @@ void footer() {
   ImFont* small = font(Face::Body, SMALL_SIZE);
   const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowContentRegionMax().y;
   const ImVec2 at = ImGui::GetCursorScreenPos();
-  // Anchored to the bottom edge; pushed below the content rather than over it.
-  ImGui::SetCursorScreenPos(ImVec2(at.x, ImMax(at.y, bottom - small->FontSize)));
+  // Anchored to the bottom edge, descenders too (hinted, they may reach below the line height);
+  // pushed below the content rather than over it.
+  const float height = ImMax(small->FontSize, small->Ascent - small->Descent);
+  ImGui::SetCursorScreenPos(ImVec2(at.x, ImMax(at.y, bottom - height)));
   text(OLIVE_GREY, fmt::format("Launcher {}  \u00b7  {}  \u00b7  runs in DOSBox Staging (GPL)", LAUNCHER_VERSION, SITE),
        small);
 }
@@ -69,6 +79,10 @@ void draw_screen(App& app, const HallFrames* frames, bool busy, Window& window, 
   draw_frame_border(*ImGui::GetBackgroundDrawList(), view.Pos,
                     ImVec2(view.Pos.x + view.Size.x, view.Pos.y + view.Size.y));
   help_button(app);
+  if (app.show_help && take_escape()) {
+    app.show_help = false;
+    reset_focus();
+  }
   if (app.show_help) {
     draw_help(app.data_dir, MODIFIER);
     return;
@@ -99,6 +113,7 @@ void draw_first_run(App& app, bool busy, Desktop& desktop) {
                "We can't include it - you add it once and it is kept here.");
   space(8);
   if (button("Choose game folder...", !busy)) app.import_chosen(desktop.choose_folder("The folder with GAME.EXE"));
+  prefer_focus(ImGui::GetItemID());
   same_row();
   if (button("Choose .zip file...", !busy)) app.import_chosen(desktop.choose_zip_file());
   text(OLIVE_GREY, "...or drag the folder or .zip onto this window.");

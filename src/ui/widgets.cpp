@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "look/palette.hpp"
+#include "look/scale.hpp"
+#include "ui/focus.hpp"
 
 namespace zor::ui {
 
@@ -62,13 +64,21 @@ int resize_string(ImGuiInputTextCallbackData* data) {
 
 void set_item_log(ItemLog* log) { item_log = log; }
 
+void outline(ImDrawList& p, ImVec2 min, ImVec2 max, Rgb colour, float line) {
+  // The toolkit strokes lines thicker than a pixel across pixel edges; filled strips stay sharp.
+  p.AddRectFilled(min, ImVec2(max.x, min.y + line), colour.u32());
+  p.AddRectFilled(ImVec2(min.x, max.y - line), max, colour.u32());
+  p.AddRectFilled(ImVec2(min.x, min.y + line), ImVec2(min.x + line, max.y - line), colour.u32());
+  p.AddRectFilled(ImVec2(max.x - line, min.y + line), ImVec2(max.x, max.y - line), colour.u32());
+}
+
 void space(float n) {
   ImGuiWindow* w = ImGui::GetCurrentWindow();
-  w->DC.CursorPos.y += n;
+  w->DC.CursorPos.y += px(n);
   w->DC.CursorMaxPos.y = ImMax(w->DC.CursorMaxPos.y, w->DC.CursorPos.y);
 }
 
-void same_row(float n) { ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x + n); }
+void same_row(float n) { ImGui::SameLine(0, ImGui::GetStyle().ItemSpacing.x + px(n)); }
 
 void text(Rgb colour, std::string_view s, ImFont* font) {
   if (font != nullptr) ImGui::PushFont(font);
@@ -88,42 +98,56 @@ bool button(const char* label, bool enabled, const char* hover, const ButtonLook
   if (look.font != nullptr) ImGui::PushFont(look.font);
   int vars = 0;
   if (look.padding.x >= 0) {
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, look.padding);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(px(look.padding.x), px(look.padding.y)));
     ++vars;
   }
   if (look.outline_width != 1) {
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, look.outline_width);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, line_px(look.outline_width));
     ++vars;
   }
-  int colours = push_state_colours(ImGui::GetID(label), false, look.text);
+  const ImGuiID id = ImGui::GetID(label);
+  const bool keyed = pressed_by_key(id);
+  int colours = push_state_colours(id, false, look.text);
   if (look.outline) {
     ImGui::PushStyleColor(ImGuiCol_Border, look.outline->vec4());
     ++colours;
   }
   ImGui::BeginDisabled(!enabled);
-  const bool clicked = ImGui::Button(label, look.size);
+  const bool clicked = ImGui::Button(label, ImVec2(px(look.size.x), px(look.size.y)));
   ImGui::EndDisabled();
   ImGui::PopStyleColor(colours);
   ImGui::PopStyleVar(vars);
   if (look.font != nullptr) ImGui::PopFont();
   note(label);
+  focus_stop(id, enabled);
   hover_text(hover);
-  return clicked && enabled;
+  return (clicked || keyed) && enabled;
 }
 
 bool check_box(const char* label, bool& value) {
-  const int colours = push_state_colours(ImGui::GetID(label));
-  const bool changed = ImGui::Checkbox(label, &value);
+  const ImGuiID id = ImGui::GetID(label);
+  const bool keyed = pressed_by_key(id);
+  const int colours = push_state_colours(id);
+  bool changed = ImGui::Checkbox(label, &value);
   ImGui::PopStyleColor(colours);
+  if (keyed) {
+    value = !value;
+    changed = true;
+  }
   note(label);
+  focus_stop(id, true);
   return changed;
 }
 
 bool section_header(const char* label, bool open_at_first, ImFont* font, std::optional<Rgb> text_colour) {
   if (font != nullptr) ImGui::PushFont(font);
-  const int colours = push_state_colours(ImGui::GetID(label), false, text_colour);
+  const ImGuiID id = ImGui::GetID(label);
+  const int colours = push_state_colours(id, false, text_colour);
   ImGui::PushStyleColor(ImGuiCol_Header, WIDGET_FILL.vec4());
-  if (open_at_first) ImGui::SetNextItemOpen(true, ImGuiCond_FirstUseEver);
+  if (pressed_by_key(id))
+    ImGui::SetNextItemOpen(ImGui::GetStateStorage()->GetInt(id, 0) == 0);
+  else if (open_at_first)
+    ImGui::SetNextItemOpen(true, ImGuiCond_FirstUseEver);
   // A framed header reaches half the window's padding beyond the content area, over the
   // painted border; it keeps to the content area here.
   ImGuiWindow& window = *ImGui::GetCurrentWindow();
@@ -134,40 +158,61 @@ bool section_header(const char* label, bool open_at_first, ImFont* font, std::op
   ImGui::PopStyleColor(colours + 1);
   if (font != nullptr) ImGui::PopFont();
   note(label);
+  focus_stop(id, true);
   return open;
 }
 
 bool choice(const char* id, float width, std::span<const char* const> labels, int& current) {
   const ImGuiID combo_id = ImGui::GetID(id);
   // The toolkit keys the list's pop-up this way.
-  const bool open = ImGui::IsPopupOpen(ImHashStr("##ComboPopup", 0, combo_id), ImGuiPopupFlags_None);
-  ImGui::SetNextItemWidth(width);
+  const ImGuiID popup_id = ImHashStr("##ComboPopup", 0, combo_id);
+  const bool open = ImGui::IsPopupOpen(popup_id, ImGuiPopupFlags_None);
+  const bool opened_by_key = !open && pressed_by_key(combo_id);
+  if (opened_by_key) ImGui::OpenPopupEx(popup_id);
+  ImGui::SetNextItemWidth(px(width));
   const int colours = push_state_colours(combo_id, open);
   const bool showing = ImGui::BeginCombo(id, labels[static_cast<std::size_t>(current)]);
   ImGui::PopStyleColor(colours);
   note(id);
+  focus_stop(combo_id, true);
   if (!showing) return false;
-  bool changed = false;
+  bool changed = false, chosen = false;
+  begin_focus_list();
   for (int i = 0; i < static_cast<int>(labels.size()); ++i) {
     const char* label = labels[static_cast<std::size_t>(i)];
     const bool selected = i == current;
-    const int entry_colours = push_state_colours(ImGui::GetID(label));
-    if (ImGui::Selectable(label, selected) && !selected) {
+    const ImGuiID entry = ImGui::GetID(label);
+    // Opened from the keyboard, the list starts at the current entry.
+    if (opened_by_key && selected) focus_on(entry);
+    const bool keyed = pressed_by_key(entry);
+    const int entry_colours = push_state_colours(entry);
+    if ((ImGui::Selectable(label, selected) || keyed) && !selected) {
       current = i;
       changed = true;
     }
+    chosen |= keyed;
     ImGui::PopStyleColor(entry_colours);
     if (selected)
-      ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), PALE_YELLOW.u32());
+      outline(*ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), PALE_YELLOW, line_px(1));
     note(label);
+    focus_stop(entry, true);
+  }
+  end_focus_list();
+  // Enter or Space takes an entry, Escape leaves the list as it was; the focus goes back to it.
+  if (chosen || take_escape()) {
+    ImGui::CloseCurrentPopup();
+    focus_on(combo_id);
   }
   ImGui::EndCombo();
   return changed;
 }
 
 FieldEvents text_field(const char* id, std::string& text, float width) {
-  ImGui::SetNextItemWidth(width);
-  const int colours = push_state_colours(ImGui::GetID(id));
+  const ImGuiID field = ImGui::GetID(id);
+  // Reached by Tab, or Enter on it: ready for typing.
+  if (focus_arrived(field) || pressed_by_key(field)) ImGui::SetKeyboardFocusHere();
+  ImGui::SetNextItemWidth(px(width));
+  const int colours = push_state_colours(field);
   ImGui::PushStyleColor(ImGuiCol_FrameBg, Rgb{10, 10, 10}.vec4());
   FieldEvents events;
   events.edited = ImGui::InputText(id, text.data(), text.capacity() + 1, ImGuiInputTextFlags_CallbackResize,
@@ -175,6 +220,7 @@ FieldEvents text_field(const char* id, std::string& text, float width) {
   events.lost_focus = ImGui::IsItemDeactivated();
   ImGui::PopStyleColor(colours + 1);
   note(id);
+  focus_stop(field, true);
   return events;
 }
 

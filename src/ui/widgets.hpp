@@ -13,6 +13,8 @@
 
 namespace zor::ui {
 
+// Lengths here are logical pixels of the look; the widgets scale them to the display.
+
 // An extra empty gap of n pixels below the last element, on top of the item spacing.
 void space(float n);
 // The next element on the same row, n pixels further than the item spacing.
@@ -31,6 +33,9 @@ struct ButtonLook {
   ImVec2 size{0, 0};                 // fitted to the label when zero
 };
 
+// Every control below is a stop of the keyboard focus (ui/focus.hpp): Enter or Space on it does
+// what a click does.
+
 // True in the frame it is clicked; a disabled button is drawn faded and ignores clicks.
 bool button(const char* label, bool enabled = true, const char* hover_text = nullptr, const ButtonLook& look = {});
 bool check_box(const char* label, bool& value);
@@ -48,6 +53,9 @@ struct FieldEvents {
 FieldEvents text_field(const char* id, std::string& text, float width);
 // Makes the field give up the keyboard, so a text set from outside shows at once.
 void release_field(const char* id);
+
+// A rectangle's outline `line` device pixels thick, inside the rectangle.
+void outline(ImDrawList& painter, ImVec2 min, ImVec2 max, look::Rgb colour, float line);
 
 // Where each control was drawn in the last frame, by its label (the part before "##").
 // The tests find what to click here.

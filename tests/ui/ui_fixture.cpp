@@ -1,12 +1,15 @@
 #include "ui_fixture.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <tuple>
 
 #include "game/import.hpp"
+#include "look/scale.hpp"
 #include "look/theme.hpp"
 #include "synthetic_copy.hpp"
+#include "ui/focus.hpp"
 #include "ui/frame.hpp"
 
 namespace zor::test {
@@ -61,8 +64,11 @@ std::vector<DrawnText> read_texts(const ImDrawData& data, const std::map<UvKey, 
       const look::Rgb colour{static_cast<std::uint8_t>(c >> IM_COL32_R_SHIFT),
                              static_cast<std::uint8_t>(c >> IM_COL32_G_SHIFT),
                              static_cast<std::uint8_t>(c >> IM_COL32_B_SHIFT)};
-      if (!in_run || texts.back().colour != colour) texts.push_back({colour, {}});
-      append_utf8(texts.back().text, found->second);
+      if (!in_run || texts.back().colour != colour) texts.push_back({colour, {}, {}, {}});
+      DrawnText& t = texts.back();
+      append_utf8(t.text, found->second);
+      t.glyphs.push_back(static_cast<char32_t>(found->second));
+      t.boxes.emplace_back(v[i].pos, v[i + 2].pos);
       in_run = true;
       i += 4;
     }
@@ -72,24 +78,50 @@ std::vector<DrawnText> read_texts(const ImDrawData& data, const std::map<UvKey, 
 
 }  // namespace
 
-UiTest::UiTest() : GameFixture("data") {
+UiTest::UiTest(float scale) : GameFixture("data") {
   app.data_dir = data_dir;
   app.settings = settings;
   app.runtime = runtime;
   context_ = ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(640, 540);
   io.DeltaTime = 1.0f / 60;
-  look::apply_theme();
-  unsigned char* pixels = nullptr;
-  int w = 0, h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  // Key slots as a window backend would map them.
+  for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;
+  set_scale(scale);
   ui::set_item_log(&items);
 }
 
 UiTest::~UiTest() {
   ui::set_item_log(nullptr);
   ImGui::DestroyContext(context_);
+  look::set_display_scale(1);
+}
+
+void UiTest::set_scale(float scale) {
+  look::set_display_scale(scale);
+  look::apply_theme();
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(std::round(640 * scale), std::round(540 * scale));
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+}
+
+void UiTest::press(ImGuiKey key, bool shift) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeysDown[io.KeyMap[key]] = true;
+  io.KeyShift = shift;
+  frame();
+  io.KeysDown[io.KeyMap[key]] = false;
+  io.KeyShift = false;
+  frame();
+}
+
+std::optional<std::string> UiTest::focused() const {
+  const ImGuiID id = ui::focused_control();
+  for (const auto& [label, drawn] : items)
+    if (drawn.id == id && id != 0) return label;
+  return std::nullopt;
 }
 
 void UiTest::frame() {
@@ -128,6 +160,19 @@ std::optional<look::Rgb> UiTest::colour_of(std::string_view text) const {
   const std::string wanted = without_spaces(text);
   for (const DrawnText& t : texts)
     if (t.text.find(wanted) != std::string::npos) return t.colour;
+  return std::nullopt;
+}
+
+std::optional<ImRect> UiTest::drawn_at(std::string_view text) const {
+  std::u32string wanted;
+  for (const char c : without_spaces(text)) wanted.push_back(static_cast<unsigned char>(c));
+  for (const DrawnText& t : texts) {
+    const std::size_t at = t.glyphs.find(wanted);
+    if (at == std::u32string::npos || wanted.empty()) continue;
+    ImRect box = t.boxes[at];
+    for (std::size_t i = at; i < at + wanted.size(); ++i) box.Add(t.boxes[i]);
+    return box;
+  }
   return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 // clicks injected through the mouse state, controls found by their labels, and what was drawn
 // read back from the draw lists (text with its colour).
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <deque>
 #include <optional>
@@ -57,28 +58,41 @@ class FakeDesktop final : public ui::Desktop {
   }
 };
 
-// A run of glyphs of one colour as drawn, with the spaces left out.
+// A run of glyphs of one colour as drawn, with the spaces left out, and where each glyph lies.
 struct DrawnText {
   look::Rgb colour;
   std::string text;
+  std::u32string glyphs;
+  std::vector<ImRect> boxes;  // one for each of the glyphs
 };
 
 class UiTest : public GameFixture {
  protected:
-  UiTest();
+  // The window's inner size in logical pixels, drawn at `scale` device pixels to one.
+  explicit UiTest(float scale = 1);
   ~UiTest() override;
+
+  // The window moved to a monitor of another scale: the look is laid out again, as the program
+  // does, and the window keeps its logical size.
+  void set_scale(float scale);
 
   // One frame: on_frame between NewFrame and Render, then the drawn texts are read back.
   void frame();
   // Moves the mouse onto the control, presses and releases the button across frames, and draws
   // one more frame.
   void click(std::string_view label);
+  // A key tapped: down for one frame, up for the next, as the program hands taps on.
+  void press(ImGuiKey key, bool shift = false);
   const ui::DrawnItem& item(std::string_view label) const;
+  // The label of the control that has the keyboard focus, or nothing.
+  std::optional<std::string> focused() const;
   bool has_item(std::string_view label) const { return items.contains(label); }
 
   // Whether the text was drawn in the last frame (spaces are not compared).
   bool shows(std::string_view text) const { return colour_of(text).has_value(); }
   std::optional<look::Rgb> colour_of(std::string_view text) const;
+  // Where the text was drawn in the last frame: the box around its glyphs.
+  std::optional<ImRect> drawn_at(std::string_view text) const;
 
   // A complete copy in the data folder, so the game is ready.
   void add_game_copy();
