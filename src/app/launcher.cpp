@@ -16,6 +16,7 @@ Launcher::Launcher(StartupResult started)
       saved_(settings) {
   updates.update_check = std::move(started.update_check);
   updates.base = update_base(started.env.update_base);
+  recheck_game_copy();
 }
 
 Launcher::~Launcher() {
@@ -24,7 +25,7 @@ Launcher::~Launcher() {
   if (live_.held && settings != saved_) (void)zor::save_settings(data_dir, settings);
 }
 
-bool Launcher::game_ready() const { return runtime.has_value() && game_copy_present(data_dir); }
+void Launcher::recheck_game_copy() { game_present_ = game_copy_present(data_dir); }
 
 void Launcher::set_status(std::string text, bool is_error) { status = StatusMessage{std::move(text), is_error}; }
 
@@ -33,6 +34,7 @@ void Launcher::set_status(StatusMessage message) { status = std::move(message); 
 void Launcher::import(const platform::Path& copy) {
   GameContext g = game();
   set_status(import_game_copy(g, copy));
+  recheck_game_copy();
 }
 
 void Launcher::import_chosen(const Result<std::optional<platform::Path>>& chosen) {
@@ -46,16 +48,19 @@ void Launcher::import_chosen(const Result<std::optional<platform::Path>>& chosen
 void Launcher::play() {
   GameContext g = game();
   set_status(run_emulator(g, emulator, false));
+  recheck_game_copy();
 }
 
 void Launcher::setup() {
   GameContext g = game();
   set_status(run_emulator(g, emulator, true));
+  recheck_game_copy();
 }
 
 void Launcher::repair() {
   GameContext g = game();
   set_status(repair_game_files(g));
+  recheck_game_copy();
 }
 
 void Launcher::change_settings(const std::function<void(Settings&)>& change) {
@@ -77,7 +82,10 @@ bool Launcher::start_self_update() {
 
 bool Launcher::poll() {
   const std::optional<StatusMessage> ended = poll_emulator(emulator);
-  if (ended) set_status(*ended);
+  if (ended) {
+    set_status(*ended);
+    recheck_game_copy();
+  }
 
   take_update_report(updates, data_dir);
 
@@ -85,7 +93,7 @@ bool Launcher::poll() {
   // the end is seen. Its message replaces the farewell, but follows a crash report: the player
   // must still learn that the game stopped with an error.
   if (auto installed = install_pending_hall_update(updates, data_dir, settings, emulator.has_value(),
-                                                   game_copy_present(data_dir))) {
+                                                   game_present_)) {
     if (ended && ended->is_error)
       set_status(StatusMessage::error(fmt::format("{} {}", ended->text, installed->text)));
     else

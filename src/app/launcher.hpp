@@ -28,7 +28,11 @@ class Launcher {
   // Actions that change files or start programs are refused while a game or the setup program
   // runs, or a launcher download is in flight.
   bool busy() const { return emulator.has_value() || updates.launcher_download.has_value(); }
-  bool game_ready() const;
+  // Whether the game copy is there and the runtime ready, as last looked for on disk: after
+  // start-up, after each action that may change the copy, when a game ends, and whenever the
+  // window asks (it comes to the front again). Frames read it from memory.
+  bool game_ready() const { return runtime.has_value() && game_present_; }
+  void recheck_game_copy();
 
   void set_status(std::string text, bool is_error);
   void set_status(StatusMessage message);
@@ -73,6 +77,7 @@ class Launcher {
     }
   };
   Settings saved_;  // as last written by save_settings
+  bool game_present_ = false;
   Held live_;
 };
 

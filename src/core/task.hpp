@@ -13,6 +13,7 @@
 #endif
 
 #include "core/channel.hpp"
+#include "platform/memory.hpp"
 
 namespace zor {
 
@@ -76,6 +77,8 @@ class Task {
     Task task(std::move(receiver));
     task.thread_ = JoiningThread([body = std::move(body), sender = std::move(sender)](StopToken stop) mutable {
       sender.send(body(stop));
+      // What the job allocated and freed goes back now, not when the idle launcher ends.
+      platform::release_free_memory();
     });
     return task;
   }

@@ -49,11 +49,17 @@ void gem(ImDrawList& p, float cx, float cy) {
 
 }  // namespace
 
+void add_ring(ImDrawList& p, ImVec2 outer_min, ImVec2 outer_max, ImVec2 inner_min, ImVec2 inner_max, ImU32 colour) {
+  p.AddRectFilled(outer_min, ImVec2(outer_max.x, inner_min.y), colour);
+  p.AddRectFilled(ImVec2(outer_min.x, inner_max.y), outer_max, colour);
+  p.AddRectFilled(ImVec2(outer_min.x, inner_min.y), ImVec2(inner_min.x, inner_max.y), colour);
+  p.AddRectFilled(ImVec2(inner_max.x, inner_min.y), ImVec2(outer_max.x, inner_max.y), colour);
+}
+
 float border_depth() { return whole_px(BORDER_DEPTH); }
 
 void draw_frame_border(ImDrawList& p, ImVec2 min, ImVec2 max) {
   const float d = border_depth();
-  p.AddRectFilled(min, max, BLACK.u32());
   horizontal_band(p, min.x, max.x, min.y);
   horizontal_band(p, min.x, max.x, max.y - d);
   vertical_band(p, min.y, max.y, min.x);

@@ -7,6 +7,7 @@
 
 #include "look/scale.hpp"
 #include "look/theme.hpp"
+#include "look/title.hpp"
 
 extern "C" {
 extern const unsigned char zor_font_sans_begin[], zor_font_sans_end[];
@@ -30,16 +31,31 @@ const std::array<FontFile, 3> FONT_FILES = {{
     {Face::Mono, zor_font_mono_begin, zor_font_mono_end, "mono"},
 }};
 
-// The body font at 13 comes first: it is the toolkit's default.
-constexpr std::array<LoadedFont, 9> LOADED = {{{Face::Body, BODY_SIZE},
+// The body font at 13 comes first: it is the toolkit's default. The large monospace sizes draw
+// one word each, so they rasterise only its letters.
+constexpr std::array<LoadedFont, 8> LOADED = {{{Face::Body, BODY_SIZE},
                                                {Face::Body, SMALL_SIZE},
                                                {Face::Strong, 13},
                                                {Face::Strong, 15},
-                                               {Face::Mono, 13},
-                                               {Face::Mono, 15},
-                                               {Face::Mono, 22},
-                                               {Face::Mono, 25},
-                                               {Face::Mono, 26}}};
+                                               {Face::Mono, 15, SUBTITLE_TEXT},
+                                               {Face::Mono, 22, TITLE_TEXT},
+                                               {Face::Mono, 25, TITLE_TEXT},
+                                               {Face::Mono, 26, PLAY_TEXT}}};
+
+// The glyph ranges of each loaded font; the atlas reads them while it is built.
+const std::array<ImVector<ImWchar>, LOADED.size()>& loaded_ranges() {
+  static const auto ranges = [] {
+    std::array<ImVector<ImWchar>, LOADED.size()> all;
+    for (std::size_t i = 0; i < LOADED.size(); ++i) {
+      ImFontGlyphRangesBuilder builder;
+      if (LOADED[i].only_text != nullptr) builder.AddText(LOADED[i].only_text);
+      else builder.AddRanges(glyph_ranges(i == 0));
+      builder.BuildRanges(&all[i]);
+    }
+    return all;
+  }();
+  return ranges;
+}
 
 const FontFile& file_of(Face face) {
   for (const auto& f : FONT_FILES)
@@ -54,9 +70,10 @@ std::string font_name(Face face, float size) { return fmt::format("{} {}", file_
 
 std::span<const LoadedFont> loaded_fonts() { return LOADED; }
 
-const ImWchar* glyph_ranges() {
+const ImWchar* glyph_ranges(bool with_replacement) {
   static const ImWchar ranges[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2030, 0x203A, 0xFFFD, 0xFFFD, 0};
-  return ranges;
+  static const ImWchar without[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2030, 0x203A, 0};
+  return with_replacement ? ranges : without;
 }
 
 float stem_darkening(Face face, float pixels) {
@@ -74,25 +91,34 @@ void load_fonts(ImFontAtlas& atlas) {
   // glyphs to the pixel grid; glyphs are then drawn at whole pixels, never resampled.
   atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
   atlas.FontBuilderFlags = 0;
-  for (const LoadedFont& l : LOADED) {
+  for (std::size_t i = 0; i < LOADED.size(); ++i) {
+    const LoadedFont& l = LOADED[i];
     const FontFile& file = file_of(l.face);
     const float pixels = px(l.size);
     ImFontConfig config;
-    // The data lives in the program's read-only section; the atlas must not free it.
+    // The data lives in the program's read-only section; the atlas must not free it (it
+    // copies it, and release_font_sources frees the copies).
     config.FontDataOwnedByAtlas = false;
     config.RasterizerMultiply = stem_darkening(l.face, pixels);
     const std::string name = font_name(l.face, l.size);
     std::snprintf(config.Name, sizeof config.Name, "%s", name.c_str());
     atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(file.begin), static_cast<int>(file.end - file.begin),
-                               pixels, &config, glyph_ranges());
+                               pixels, &config, loaded_ranges()[i].Data);
   }
 }
 
+void release_font_sources(ImFontAtlas& atlas) {
+  atlas.ClearTexData();
+  atlas.ClearInputData();
+}
+
 ImFont* font(Face face, float size) {
+  // load_fonts adds the fonts in the table's order, so a font's place in the table is its place
+  // in the atlas; their build inputs (names included) are released once the atlas is uploaded.
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  const std::string name = font_name(face, size);
-  for (ImFont* f : atlas.Fonts)
-    if (f->ConfigData != nullptr && name == f->ConfigData->Name) return f;
+  for (std::size_t i = 0; i < LOADED.size(); ++i)
+    if (LOADED[i].face == face && LOADED[i].size == size && static_cast<int>(i) < atlas.Fonts.Size)
+      return atlas.Fonts[static_cast<int>(i)];
   return ImGui::GetIO().FontDefault != nullptr ? ImGui::GetIO().FontDefault : atlas.Fonts[0];
 }
 

@@ -1,7 +1,9 @@
 #include "look/hall_picture.hpp"
 
 #include <cmath>
+#include <utility>
 
+#include "look/border.hpp"
 #include "look/palette.hpp"
 #include "look/scale.hpp"
 
@@ -33,13 +35,18 @@ void draw_hall_picture(const HallFrames& frames, double now,
   ImGui::Dummy(box);
   ImDrawList& p = *ImGui::GetWindowDrawList();
   const float line = line_px(1);
-  p.AddRectFilled(min, max, DARK_GOLD.u32());
-  p.AddRectFilled(ImVec2(min.x + line, min.y + line), ImVec2(max.x - line, max.y - line), LIGHT_GOLD.u32());
-  p.AddRectFilled(ImVec2(min.x + 2 * line, min.y + 2 * line), ImVec2(max.x - 2 * line, max.y - 2 * line),
-                  BLACK.u32());
   // Whole device pixels on every side, so the nearest-neighbour picture keeps straight edges.
   const ImVec2 image(whole_px(HALL_IMAGE.x), whole_px(HALL_IMAGE.y));
   const ImVec2 at(min.x + std::round((box.x - image.x) / 2), min.y + std::round((box.y - image.y) / 2));
+  // Dark gold, light gold, then black up to the picture.
+  const auto inset = [&](float by) {
+    return std::pair{ImVec2(min.x + by, min.y + by), ImVec2(max.x - by, max.y - by)};
+  };
+  const auto [gold_min, gold_max] = inset(line);
+  const auto [black_min, black_max] = inset(2 * line);
+  add_ring(p, min, max, gold_min, gold_max, DARK_GOLD.u32());
+  add_ring(p, gold_min, gold_max, black_min, black_max, LIGHT_GOLD.u32());
+  add_ring(p, black_min, black_max, at, ImVec2(at.x + image.x, at.y + image.y), BLACK.u32());
   const int frame = hall_frame_at(now - frames.created_at);
   p.AddImage(frames.textures[static_cast<std::size_t>(frame)], at, ImVec2(at.x + image.x, at.y + image.y));
   request_repaint(HALL_REPAINT);

@@ -14,15 +14,21 @@ inline constexpr float SMALL_SIZE = 9;   // the footer
 // call again, and build the atlas again, when the scale changes.
 void apply_theme();
 
+// The words drawn in the large monospace sizes; those fonts hold just these letters.
+inline constexpr const char* SUBTITLE_TEXT = "A S C E N D R A";
+inline constexpr const char* PLAY_TEXT = "PLAY";
+
 enum class Face { Body, Strong, Mono };
-// One of the fonts apply_theme loaded (body 9 and 13, strong 13 and 15, monospace 13, 15, 22,
-// 25 and 26), by its size in logical pixels; the default font for a size it did not load.
+// One of the fonts apply_theme loaded (body 9 and 13, strong 13 and 15, monospace 15, 22, 25
+// and 26), by its size in logical pixels; the default font for a size it did not load.
 // Its FontSize is in device pixels.
 ImFont* font(Face face, float size);
 
 struct LoadedFont {
   Face face;
   float size;  // logical pixels
+  // The only text the font draws, or null for any text (the glyph ranges below).
+  const char* only_text = nullptr;
 };
 std::span<const LoadedFont> loaded_fonts();
 
@@ -30,12 +36,18 @@ std::span<const LoadedFont> loaded_fonts();
 // scale (part of apply_theme).
 void load_fonts(ImFontAtlas& atlas);
 
+// Frees what only building the atlas needed, once its texture is uploaded: the pixels and each
+// font's copy of its font file (the toolkit copies even data it does not own). The fonts stay
+// usable; load_fonts again before the atlas is built anew.
+void release_font_sources(ImFontAtlas& atlas);
+
 // How much a face's glyph coverage is raised at a size in device pixels, so thin stems reach
 // full brightness.
 float stem_darkening(Face face, float pixels);
 
-// Glyph ranges of every font: Latin, general punctuation and the replacement character that
-// displayed paths carry.
-const ImWchar* glyph_ranges();
+// Glyph ranges of the fonts for any text: Latin and general punctuation, and for the default
+// font also the replacement character that displayed paths carry. A font's lookup table runs to
+// its highest character, so only the default font goes that far.
+const ImWchar* glyph_ranges(bool with_replacement);
 
 }  // namespace zor::look

@@ -11,6 +11,7 @@ namespace zor::ui {
 using namespace std::chrono_literals;
 
 void on_frame(App& app, Window& window, Desktop& desktop) {
+  if (window.take_focus_gained()) app.recheck_game_copy();
   if (app.poll()) window.close();
 
   if (app.updates.awaiting_worker()) window.request_repaint(200ms);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "look/scale.hpp"
+#include "platform/memory.hpp"
 #include "look/theme.hpp"
 #include "ui/frame.hpp"
 
@@ -58,6 +59,12 @@ class GlfwHost final : public Window {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     textures_.push_back(texture);
     return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture));
+  }
+
+  bool take_focus_gained() override { return std::exchange(focus_gained_, false); }
+  void note_focus(bool focused) {
+    if (focused) focus_gained_ = true;
+    note_input();
   }
 
   void release_textures() {
@@ -124,6 +131,7 @@ class GlfwHost final : public Window {
   std::vector<GLuint> textures_;
   std::optional<float> scale_;
   std::vector<int> pressed_, held_;
+  bool focus_gained_ = false;
 
   static void update_modifiers(ImGuiIO& io) {
     io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
@@ -141,7 +149,7 @@ void install_input_callbacks(GLFWwindow* w) {
   glfwSetScrollCallback(w, [](GLFWwindow* win, double, double) { host_of(win).note_input(); });
   glfwSetKeyCallback(w, [](GLFWwindow* win, int key, int, int action, int) { host_of(win).note_key(key, action); });
   glfwSetCharCallback(w, [](GLFWwindow* win, unsigned int) { host_of(win).note_input(); });
-  glfwSetWindowFocusCallback(w, [](GLFWwindow* win, int) { host_of(win).note_input(); });
+  glfwSetWindowFocusCallback(w, [](GLFWwindow* win, int focused) { host_of(win).note_focus(focused != 0); });
   glfwSetCursorEnterCallback(w, [](GLFWwindow* win, int) { host_of(win).note_input(); });
   glfwSetWindowSizeCallback(w, [](GLFWwindow* win, int, int) { host_of(win).note_input(); });
   glfwSetWindowRefreshCallback(w, [](GLFWwindow* win) { host_of(win).note_input(); });
@@ -168,7 +176,7 @@ void draw_frame(GLFWwindow* w, App& app, GlfwHost& host, Desktop& desktop) {
 }
 
 // The font atlas at the display scale goes to the renderer (with its shaders the first time),
-// and its pixels are not kept: the texture holds them.
+// and neither its pixels nor the font files it was built from are kept: the texture holds them.
 void upload_fonts(bool first) {
   if (first) {
     ImGui_ImplOpenGL3_CreateDeviceObjects();
@@ -176,7 +184,8 @@ void upload_fonts(bool first) {
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
   }
-  ImGui::GetIO().Fonts->ClearTexData();
+  look::release_font_sources(*ImGui::GetIO().Fonts);
+  platform::release_free_memory();
 }
 
 // The inner size is given in logical pixels; it can be made larger, never smaller than that.

@@ -25,6 +25,9 @@ class Window {
   virtual std::vector<platform::Path> take_dropped() = 0;
   // A texture of RGBA pixels, sharp when scaled; it lives as long as the window.
   virtual ImTextureID make_texture(std::span<const std::uint8_t> rgba, int width, int height) = 0;
+  // Whether the window came to the front since the last frame: the player may have been at the
+  // launcher's files meanwhile.
+  virtual bool take_focus_gained() = 0;
 };
 
 class Desktop {

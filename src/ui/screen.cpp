@@ -41,7 +41,7 @@ void hall_row(App& app, const HallFrames* frames, bool ready, bool busy, Window&
   ImGui::BeginGroup();
   space(26);
   draw_title(25);
-  text(LAVENDER, "A S C E N D R A", font(Face::Mono, 15));
+  text(LAVENDER, SUBTITLE_TEXT, font(Face::Mono, 15));
   space(4);
   text(LIGHT_GOLD, "The 1991 online Vellmark game, back on line");
   space(18);
@@ -52,7 +52,7 @@ void hall_row(App& app, const HallFrames* frames, bool ready, bool busy, Window&
     play.outline_width = 2;
     play.padding = ImVec2(66, 10);
     play.font = font(Face::Mono, 26);
-    if (button("PLAY", !busy, nullptr, play)) {
+    if (button(PLAY_TEXT, !busy, nullptr, play)) {
       app.play();
     }
     prefer_focus(ImGui::GetItemID());

@@ -194,6 +194,29 @@ TEST(ShortcutList, DesktopWhenItExistsThenTheApplicationsMenu) {
             (std::vector<platform::Path>{home / "Desktop/Grimholt Ascendra.desktop", menu_entry}));
 }
 
+// A Desktop the user or the locale renamed, as xdg-user-dirs records it; the last line wins and
+// a line of another form is passed over.
+TEST(ShortcutList, DesktopWhereTheUserDirsFileSaysItIs) {
+  test::TempDir home{"home"};
+  test::ScopedEnv home_env("HOME", home.path().native());
+  test::ScopedEnv config_env("XDG_CONFIG_HOME", std::nullopt);
+  test::ScopedEnv data_home("XDG_DATA_HOME", (home / "data home").native());
+  const auto menu_entry = home / "data home/applications/Grimholt Ascendra.desktop";
+  fs::create_directories(home / "Schreib \"tisch\"");
+  fs::create_directories(home / "elsewhere/Bureau");
+  fs::create_directory(home / "Desktop");
+  for (const auto& [file, desktop] : std::initializer_list<std::pair<std::string, platform::Path>>{
+           {"# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreib \\\"tisch\\\"\"\n",
+            home / "Schreib \"tisch\""},
+           {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_DESKTOP_DIR=\"" + (home / "elsewhere/Bureau").native() + "\"\n",
+            home / "elsewhere/Bureau"},
+           {"XDG_DESKTOP_DIR=relative/Desktop\nXDG_DOWNLOAD_DIR=\"$HOME/Schreib\"\n", home / "Desktop"}}) {
+    test::write(home / ".config/user-dirs.dirs", file);
+    EXPECT_EQ(shortcut_list(), (std::vector<platform::Path>{desktop / "Grimholt Ascendra.desktop", menu_entry}))
+        << file;
+  }
+}
+
 // Every size of the program file's icon group, in the theme every desktop falls back to.
 TEST(ShortcutList, IconsInTheDataHomesIconTheme) {
   test::TempDir home{"home"};

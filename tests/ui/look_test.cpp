@@ -95,7 +95,7 @@ TEST(FrameBorder, GemsFollowTheWindowsCorners) {
   std::vector<ImVec2> white_spots;
   for (int i = before; i + 3 < painter.VtxBuffer.Size; i += 4)
     if (painter.VtxBuffer[i].col == WHITE.u32()) white_spots.push_back(painter.VtxBuffer[i].pos);
-  EXPECT_EQ((painter.VtxBuffer.Size - before) / 4, 37) << "background, 20 stripes, 16 gem squares";
+  EXPECT_EQ((painter.VtxBuffer.Size - before) / 4, 36) << "20 stripes, 16 gem squares";
   ASSERT_EQ(white_spots.size(), 4u);
   const std::vector<std::pair<float, float>> corners = {{3, 3}, {787, 3}, {3, 587}, {787, 587}};
   for (std::size_t i = 0; i < corners.size(); ++i) {

@@ -2,6 +2,8 @@
 // rasterised at their scaled size, and the controls answer where they are drawn.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 
 #include "look/border.hpp"
@@ -85,17 +87,35 @@ TEST_P(ScaledUiTest, FontsAreRasterisedAtTheScaledSizeNotStretched) {
   const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   for (const LoadedFont& loaded : loaded_fonts()) {
     const ImFont* f = font(loaded.face, loaded.size);
-    EXPECT_FLOAT_EQ(f->FontSize, loaded.size * scale()) << f->ConfigData->Name;
+    const std::string name = fmt::format("face {} at {}", static_cast<int>(loaded.face), loaded.size);
+    EXPECT_FLOAT_EQ(f->FontSize, loaded.size * scale()) << name;
     for (const ImFontGlyph& g : f->Glyphs) {
       if (!g.Visible) continue;
       // A glyph covers as many device pixels as it has pixels in the atlas, one for one.
-      ASSERT_NEAR(g.X1 - g.X0, (g.U1 - g.U0) * static_cast<float>(atlas.TexWidth), 0.01f) << f->ConfigData->Name;
-      ASSERT_NEAR(g.Y1 - g.Y0, (g.V1 - g.V0) * static_cast<float>(atlas.TexHeight), 0.01f) << f->ConfigData->Name;
+      ASSERT_NEAR(g.X1 - g.X0, (g.U1 - g.U0) * static_cast<float>(atlas.TexWidth), 0.01f) << name;
+      ASSERT_NEAR(g.Y1 - g.Y0, (g.V1 - g.V0) * static_cast<float>(atlas.TexHeight), 0.01f) << name;
     }
   }
   // The body face's capitals are 0.52 of its size (ascent and descent together).
   const ImFontGlyph* h = font(Face::Body, BODY_SIZE)->FindGlyph('H');
   EXPECT_NEAR(h->Y1 - h->Y0, 0.52f * 13 * scale(), 1);
+}
+
+// As in the program: once the atlas is uploaded its build inputs go, the fonts stay found and
+// drawn, and a change of scale builds the atlas anew.
+TEST_P(ScaledUiTest, FontsStayUsableOnceTheirSourcesAreReleasedAndRebuildOnAScaleChange) {
+  add_game_copy();
+  for (const float s : {scale(), scale() == 2 ? 1.0f : 2.0f}) {
+    set_scale(s);
+    release_font_sources(*ImGui::GetIO().Fonts);
+    EXPECT_EQ(ImGui::GetIO().Fonts->ConfigData.Size, 0);
+    for (const LoadedFont& loaded : loaded_fonts())
+      EXPECT_FLOAT_EQ(font(loaded.face, loaded.size)->FontSize, loaded.size * s) << loaded.size;
+    frame();
+    EXPECT_TRUE(shows("PLAY"));
+    EXPECT_TRUE(shows("GRIMHOLT"));
+    EXPECT_TRUE(shows("ASCENDRA"));
+  }
 }
 
 // Text drawn on black shows the brightest pixel at its colour times the glyph's coverage: the

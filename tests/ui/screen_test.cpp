@@ -31,6 +31,21 @@ TEST_F(UiTest, FirstRunShowsTheChoosersAndNoPlay) {
   EXPECT_TRUE(shows(fmt::format("Launcher {}  \u00b7  {}  \u00b7  runs in DOSBox Staging (GPL)", LAUNCHER_VERSION, SITE)));
 }
 
+// Frames draw from what the launcher last found on disk; the window coming to the front again
+// looks anew, as the player may have moved the files away meanwhile.
+TEST_F(UiTest, GameFilesTakenAwayShowTheFirstRunScreenWhenTheWindowComesBack) {
+  add_game_copy();
+  frame();
+  ASSERT_TRUE(has_item("PLAY"));
+  fs::remove_all(original_dir(data_dir));
+  frame();
+  EXPECT_TRUE(has_item("PLAY")) << "no disk check in every frame";
+  window.focus_gained = true;
+  frame();
+  EXPECT_FALSE(has_item("PLAY"));
+  EXPECT_TRUE(shows(FIRST_RUN_TEXT));
+}
+
 TEST_F(UiTest, GameReadyShowsPlayAndTheMainControls) {
   add_game_copy();
   set_status(app, "Your game files are in. Press Play!", false);

@@ -23,6 +23,7 @@ class FakeWindow final : public ui::Window {
  public:
   void request_repaint(std::chrono::nanoseconds after) override { repaints.push_back(after); }
   void close() override { closed = true; }
+  bool take_focus_gained() override { return std::exchange(focus_gained, false); }
   std::vector<platform::Path> take_dropped() override { return std::exchange(drops, {}); }
   ImTextureID make_texture(std::span<const std::uint8_t> rgba, int width, int height) override {
     EXPECT_EQ(rgba.size(), static_cast<std::size_t>(width * height * 4));
@@ -32,6 +33,7 @@ class FakeWindow final : public ui::Window {
   std::vector<std::chrono::nanoseconds> repaints;  // requests of the last frame
   std::vector<platform::Path> drops;               // handed over in the next frame
   bool closed = false;
+  bool focus_gained = false;  // reported to the next frame
   int textures = 0;
 };
 

@@ -1,10 +1,9 @@
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstdio>
+#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.hpp"
 
@@ -17,19 +16,42 @@ std::optional<Path> home() {
   return Path(*value);
 }
 
-// xdg-user-dir knows a Desktop renamed by the user or by the locale.
-std::optional<Path> xdg_user_dir(const char* name) {
-  const std::string command = std::string("xdg-user-dir ") + name + " 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string out;
-  std::array<char, 512> buffer{};
-  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) out += buffer.data();
-  const int status = ::pclose(pipe);
-  if (status != 0) return std::nullopt;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  if (out.empty() || out.front() != '/') return std::nullopt;
-  return Path(out);
+// The user's folders as xdg-user-dirs keeps them (a Desktop renamed by the user or by the
+// locale), read from its file rather than by starting its script at every launch. A value is
+// "$HOME/..." or an absolute path, in double quotes with backslash escapes.
+std::optional<Path> xdg_user_dir(std::string_view name) {
+  Path config;
+  if (auto xdg = get_env("XDG_CONFIG_HOME"); xdg && !xdg->empty() && xdg->front() == '/') config = Path(*xdg);
+  else if (auto h = home()) config = *h / ".config";
+  else return std::nullopt;
+  std::ifstream in(config / "user-dirs.dirs");
+  const std::string key = "XDG_" + std::string(name) + "_DIR=\"";
+  std::optional<Path> found;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+    std::string value;
+    bool closed = false;
+    for (std::size_t i = start + key.size(); i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) value += line[++i];
+      else if (line[i] == '"') {
+        closed = true;
+        break;
+      } else value += line[i];
+    }
+    if (!closed) continue;
+    // The last assignment wins, as when the shell reads the file.
+    if (value.starts_with("$HOME")) {
+      const auto h = home();
+      if (!h) continue;
+      const std::string rest = value.substr(5);
+      if (!rest.empty() && rest.front() != '/') continue;
+      found = rest.empty() ? *h : *h / rest.substr(1);
+    } else if (value.starts_with('/')) {
+      found = Path(value);
+    }
+  }
+  return found;
 }
 
 }  // namespace

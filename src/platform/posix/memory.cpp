@@ -1,0 +1,16 @@
+#include "platform/memory.hpp"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace zor::platform {
+
+void release_free_memory() {
+#if defined(__GLIBC__)
+  // Also trims the arenas of threads that have ended, which glibc otherwise keeps for reuse.
+  ::malloc_trim(0);
+#endif
+}
+
+}  // namespace zor::platform
