@@ -2,7 +2,8 @@
 # Takes the README's screenshots from the real program under Xvfb: the first-run screen, the
 # main screen with the synthetic game copy added, a help page, and a game: the launcher while
 # it plays and the DOSBox screen in the Hall of a development Hall server, reached as a new
-# player does (PLAY, an account name, a new password).
+# player does (PLAY, an account name, a new password); then the main screen and the help page at
+# 150 % display scale (Xft.dpi 144, which GLFW reads as the content scale).
 #   scripts/screenshots.sh [BUILD_DIR]     (default build/linux; writes docs/screenshots/*.png)
 # Needs xvfb, x11-apps, x11-utils, xdotool, netpbm and Debian's dosbox, and the targets
 # zor_ascendra, zor_synthetic_copy_tool, zor_close_window and zor_hall_server.
@@ -37,7 +38,7 @@ mkdir -p "$OUT" "$work/home"
 # One run of the launcher on a fresh data folder: $1 the picture's name, $2 "help" to open the
 # help pages first, further arguments go to the launcher.
 shoot() {
-  local name="$1" page="$2"
+  local name="$1" page="$2" scale="${SHOT_SCALE:-1}"
   shift 2
   rm -rf "$work/data"
   # The emulator is never started here; any program file stands in for it, and no update
@@ -49,11 +50,12 @@ shoot() {
   sleep 1
   if [[ "$page" == help ]]; then
     # The Help button sits at the top right of the content area.
-    xdotool mousemove 580 40 click 1
+    xdotool mousemove "$(awk -v s="$scale" 'BEGIN { print int(580 * s) }')" \
+      "$(awk -v s="$scale" 'BEGIN { print int(40 * s) }')" click 1
     sleep 0.5
   fi
   # Away from every control, so nothing shows as hovered.
-  xdotool mousemove 1000 700
+  xdotool mousemove 1270 1010
   sleep 0.5
   x_screenshot "$TITLE" "$OUT/$name.png"
   "$BUILD/bin/zor_close_window" "$TITLE" || kill "$pid"
@@ -150,3 +152,6 @@ shoot first-run main
 shoot main-screen main "$work/copy"
 shoot help help "$work/copy"
 shoot_game
+echo "Xft.dpi: 144" | xrdb -merge
+SHOT_SCALE=1.5 shoot main-screen-150 main "$work/copy"
+SHOT_SCALE=1.5 shoot help-150 help "$work/copy"
