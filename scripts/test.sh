@@ -8,6 +8,10 @@ REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$REPO_ROOT"
 bash scripts/setup.sh
 source scripts/env.sh
+# This run's own hit rate: the cache's counters add up every build on the machine.
+mkdir -p build
+export CCACHE_STATSLOG="$REPO_ROOT/build/ccache-stats.log"
+rm -f "$CCACHE_STATSLOG"
 
 status=0
 for preset in linux linux-asan linux-tsan windows windows-ubsan; do
@@ -22,5 +26,5 @@ echo "== fuzz"
 if ! bash scripts/fuzz.sh "${ZOR_FUZZ_SECONDS:-60}"; then
   status=1
 fi
-ccache --show-stats 2>/dev/null | grep -iE 'hit|miss' | head -3 || true
+ccache --show-log-stats 2>/dev/null | grep -iE 'hit|miss' | head -3 || true
 exit $status

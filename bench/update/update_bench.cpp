@@ -9,6 +9,7 @@
 
 #include "http_server.hpp"
 #include "signer.hpp"
+#include "support/test_paths.hpp"
 #include "update/http_client.hpp"
 #include "update/signature.hpp"
 
@@ -67,7 +68,7 @@ void download_figures() {
 }
 
 void signature_figures() {
-  auto signer = publish::ReleaseSigner::load(platform::path_from_utf8(ZOR_DEVELOPMENT_KEY_PEM));
+  auto signer = publish::ReleaseSigner::load(platform::path_from_utf8(test::DEVELOPMENT_KEY_PEM));
   if (!signer) {
     fmt::print("{}\n", signer.error());
     return;

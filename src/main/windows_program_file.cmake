@@ -14,10 +14,13 @@ set(icon_group_file ${CMAKE_CURRENT_BINARY_DIR}/zor-ascendra.ico)
 if(CMAKE_CROSSCOMPILING)
   include(ExternalProject)
   set(icon_pack_dir ${CMAKE_BINARY_DIR}/host-tools/icon-pack)
+  # Through the same compiler cache as the rest (the launcher is a list, hence the separator).
+  string(REPLACE ";" "|" icon_pack_launcher "${ZOR_COMPILER_LAUNCHER}")
   ExternalProject_Add(zor_icon_pack_host
     SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools/icon-pack
     BINARY_DIR ${icon_pack_dir}
-    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+    LIST_SEPARATOR |
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER_LAUNCHER=${icon_pack_launcher}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${icon_pack_dir}/zor-icon-pack)

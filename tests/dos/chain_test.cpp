@@ -13,6 +13,7 @@
 #include "game/game_folder.hpp"
 #include "hall_fixture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_paths.hpp"
 
 namespace zor::test {
 namespace {
@@ -29,7 +30,7 @@ class PlayChain : public ::testing::Test {
   StatusMessage play(const RunningHall& hall, std::string_view keys) {
     Settings settings;
     settings.server = fmt::format(" 127.0.0.1:{} ", hall.port());
-    Runtime runtime = RuntimePaths{*dosbox_, platform::Path(ZOR_DOS_FILES)};
+    Runtime runtime = RuntimePaths{*dosbox_, platform::Path(DOS_FILES)};
     // Only the test's keys and screen log come before the launcher's configuration: a second
     // file whose start-up lines run first.
     write(dir_ / "keys.conf", "[mixer]\nnosound = true\n\n[autoexec]\nSET ZORKEYS=X:\\ZOR\\KEYS.TXT\n"

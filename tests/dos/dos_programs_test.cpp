@@ -6,14 +6,15 @@
 #include "hall_fixture.hpp"
 #include "login_key.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_paths.hpp"
 
 namespace zor::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-const platform::Path BUILT = ZOR_DOS_FILES;
-const platform::Path TEST_PROGRAMS = ZOR_DOS_TEST_FILES;
+const platform::Path BUILT{DOS_FILES};
+const platform::Path TEST_PROGRAMS{DOS_TEST_FILES};
 
 std::string launcher_lines(std::string_view phone) {
   return fmt::format("PORT=1\r\nCONNECT=INTERNET\r\nPHONE={}\r\nSPEED=19200\r\n", phone);

@@ -12,6 +12,7 @@
 #include "login_key.hpp"
 #include "slow_modem.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_paths.hpp"
 
 namespace zor::test {
 namespace {
@@ -40,7 +41,7 @@ TEST(SlowHangUp, RestartAfterTheUpdateDialsAgain) {
   std::filesystem::create_directories(folder);
   for (const char* name : {"ZOR.COM", "HALL.DAX"}) {
     std::error_code ec;
-    std::filesystem::copy_file(platform::Path(ZOR_DOS_FILES) / name, folder / name, ec);
+    std::filesystem::copy_file(platform::Path(DOS_FILES) / name, folder / name, ec);
     ASSERT_FALSE(ec) << platform::error_text(ec);
   }
   auto key = hall::derive_login_key("Tester", "letmein");

@@ -6,6 +6,7 @@
 #include "core/digest.hpp"
 #include "game/digest_table.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_paths.hpp"
 #include "synthetic_copy.hpp"
 
 namespace zor {
@@ -74,7 +75,7 @@ TEST(DigestTable, RefusesIncompleteOrMalformedTables) {
 }
 
 TEST(DigestTable, CommittedSyntheticTableMatchesTheGenerator) {
-  const auto committed = platform::read_file(platform::path_from_utf8(ZOR_SYNTHETIC_DIGEST_TABLE));
+  const auto committed = platform::read_file(platform::path_from_utf8(test::SYNTHETIC_DIGEST_TABLE));
   ASSERT_TRUE(committed.has_value());
   EXPECT_EQ(*committed, tools::synthetic_digest_table())
       << "regenerate data/digests/synthetic.md5 with: zor_synthetic_copy table data/digests/synthetic.md5";

@@ -5,6 +5,7 @@
 
 #include "core/payload.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_paths.hpp"
 
 namespace zor {
 namespace {
@@ -23,7 +24,7 @@ TEST(EmbeddedPayload, IdIsTheDigestPrefixAndFilesUnpack) {
   ASSERT_TRUE(folder) << folder.error();
   for (const char* name : {"ZOR.COM", "ZORSETUP.COM", "HALL.DAX"}) {
     EXPECT_EQ(test::read(*folder / "files" / name),
-              test::read(platform::path_from_utf8(ZOR_PAYLOAD_FILES_DIR) / name))
+              test::read(platform::path_from_utf8(test::PAYLOAD_FILES_DIR) / name))
         << name;
   }
 }

@@ -4,6 +4,7 @@
 
 #include "core/build_constants.hpp"
 #include "release_layout.hpp"
+#include "support/test_paths.hpp"
 #include "update/update_check.hpp"
 #include "update_fixture.hpp"
 
@@ -75,7 +76,7 @@ struct PublishToolTest : ::testing::Test {
 TEST_F(PublishToolTest, SignaturesEqualOpensslDgst) {
   test::write(dir / "in/ZOR.COM", "hall");
   test::write(dir / "in/zor-ascendra-0.3.0", "linux launcher");
-  const std::string key = ZOR_DEVELOPMENT_KEY_PEM;
+  const std::string key{test::DEVELOPMENT_KEY_PEM};
   const std::string out = (dir / "site").string();
   ASSERT_EQ(run(tool + " hall --key '" + key + "' --version 1.6.0 --out '" + out + "' '" +
                 (dir / "in/ZOR.COM").string() + "'"), 0) << test::read(dir / "stderr.txt");
@@ -95,10 +96,10 @@ TEST_F(PublishToolTest, SignaturesEqualOpensslDgst) {
 }
 
 TEST_F(PublishToolTest, KeyTextIsTheCommittedPublicKeyFile) {
-  ASSERT_EQ(run(tool + " key-text --key '" + std::string(ZOR_DEVELOPMENT_KEY_PEM) +
+  ASSERT_EQ(run(tool + " key-text --key '" + std::string(test::DEVELOPMENT_KEY_PEM) +
                 "' --name 'ZOR Ascendra development release key (never for distribution)' > '" +
                 (dir / "key.txt").string() + "'"), 0);
-  EXPECT_EQ(test::read(dir / "key.txt"), test::read(platform::path_from_utf8(ZOR_DEVELOPMENT_KEY_TEXT)));
+  EXPECT_EQ(test::read(dir / "key.txt"), test::read(platform::path_from_utf8(test::DEVELOPMENT_KEY_TEXT)));
 }
 
 TEST_F(PublishToolTest, MisuseFailsWithUsage) {

@@ -3,6 +3,7 @@
 #include <mbedtls/bignum.h>
 
 #include "platform/hex.hpp"
+#include "support/test_paths.hpp"
 #include "update/signature.hpp"
 #include "update_fixture.hpp"
 
@@ -82,7 +83,7 @@ TEST(ReleaseSignature, KeyTextWithoutAUsableModulusRejectsEverything) {
 }
 
 TEST(ReleaseSignature, BuiltInKeyIsTheConfiguredKeyFile) {
-  EXPECT_EQ(RELEASE_KEY_TEXT, test::read(platform::path_from_utf8(ZOR_RELEASE_KEY_FILE)));
+  EXPECT_EQ(RELEASE_KEY_TEXT, test::read(platform::path_from_utf8(test::RELEASE_KEY_FILE)));
   EXPECT_EQ(RELEASE_KEY_TEXT, test::dev_signer().public_key_text(
                                   "ZOR Ascendra development release key (never for distribution)"))
       << "the committed public key file must be the public half of the development key";

@@ -1,12 +1,13 @@
 #include "update_fixture.hpp"
 
+#include "support/test_paths.hpp"
 #include "update/sha256.hpp"
 
 namespace zor::test {
 
 const publish::ReleaseSigner& dev_signer() {
   static const publish::ReleaseSigner signer = [] {
-    auto loaded = publish::ReleaseSigner::load(platform::path_from_utf8(ZOR_DEVELOPMENT_KEY_PEM));
+    auto loaded = publish::ReleaseSigner::load(platform::path_from_utf8(DEVELOPMENT_KEY_PEM));
     if (!loaded) {
       ADD_FAILURE() << loaded.error();
       std::abort();

@@ -7,10 +7,11 @@
 #include <cstdio>
 
 #include "hall_args.hpp"
+#include "news_file.hpp"
 
 int main(int argc, char** argv) {
   using namespace zor::hall;
-  const std::optional<zor::platform::Path> default_news = zor::platform::path_from_utf8(ZOR_HALL_NEWS);
+  const std::optional<zor::platform::Path> default_news = zor::platform::path_from_utf8(DEFAULT_NEWS_FILE);
   auto args = parse_hall_args(std::vector<std::string>(argv + 1, argv + argc), default_news);
   if (!args) {
     fmt::print(stderr, "Error: {}\n{}", args.error(), HALL_USAGE);
