@@ -5,8 +5,9 @@
 #   - warm start to first frame, medians of alternating starts: goal launcher <= 1.15x the floor;
 #   - CPU while idle on the main screen, where the Hall picture animates: goal <= 1.2x the floor;
 #   - resident memory on the main screen: goal <= the floor + 12 MiB;
-# then scale 2 against scale 1 (goal: start and idle CPU no more than 10 % worse), and once that
-# the help page with no input draws nothing.
+# then scale 2 against scale 1: the launcher's start and idle CPU, each as a ratio to the floor,
+# no more than 10 % worse (the floor itself costs more at scale 2: four times the pixels), and
+# once that the help page with no input draws nothing.
 #   bench/ui/measure_window.sh [BUILD_DIR]      (default build/linux)
 # Environment: STARTS (default 7 a program), IDLE_SECONDS (default 20), SCALES (default "1 2").
 # Needs xvfb, x11-xserver-utils, x11-apps, x11-utils, xdotool and netpbm. Run it on an idle machine.
@@ -140,14 +141,15 @@ for scale in $SCALES; do
   printf '  %-34s %6.1f MiB %6.1f MiB %+7s  <= +12 MiB %s\n' "resident memory on the main screen" \
     "$(awk -v k="$launcher_rss" 'BEGIN { print k / 1024 }')" "$(awk -v k="$floor_rss" 'BEGIN { print k / 1024 }')" \
     "$extra_mib" "$(verdict "$extra_mib" 12)"
-  start_of[$scale]=$launcher_ms
-  idle_of[$scale]=$launcher_cpu
+  start_of[$scale]=$(ratio "$launcher_ms" "$floor_ms" | tr -d x)
+  idle_of[$scale]=$(ratio "$launcher_cpu" "$floor_cpu" | tr -d x)
 done
 
 if [[ -n "${start_of[1]:-}" && -n "${start_of[2]:-}" ]]; then
   worse() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%+.0f %%", (b > 0) ? 100 * (a - b) / b : 0 }'; }
-  echo "scale 2 against scale 1 (goal: no more than +10 %)"
-  echo "  warm start: $(worse "${start_of[2]}" "${start_of[1]}"), idle CPU: $(worse "${idle_of[2]}" "${idle_of[1]}")"
+  echo "scale 2 against scale 1, each as the ratio to the floor (goal: no more than +10 %)"
+  echo "  warm start: ${start_of[1]}x -> ${start_of[2]}x, $(worse "${start_of[2]}" "${start_of[1]}");" \
+    "idle CPU: ${idle_of[1]}x -> ${idle_of[2]}x, $(worse "${idle_of[2]}" "${idle_of[1]}")"
 fi
 [[ -n "${help_ticks:-}" ]] &&
   echo "help page with no input: $help_ticks CPU ticks in $IDLE_SECONDS s (goal 0: no frame drawn)"

@@ -14,7 +14,7 @@ Launcher::Launcher(StartupResult started)
       status(std::move(started.status)),
       runtime(std::move(started.runtime)),
       saved_(settings) {
-  updates.update_check = std::move(started.update_check);
+  start_update_check_ = std::move(started.start_update_check);
   updates.base = update_base(started.env.update_base);
   recheck_game_copy();
 }
@@ -81,6 +81,10 @@ bool Launcher::start_self_update() {
 }
 
 bool Launcher::poll() {
+  if (start_update_check_ && ++polls_ == 2) {
+    updates.update_check = start_update_check_(settings.dos_version);
+    start_update_check_ = nullptr;
+  }
   const std::optional<StatusMessage> ended = poll_emulator(emulator);
   if (ended) {
     set_status(*ended);

@@ -51,7 +51,8 @@ class Launcher {
   // "Update now". False when there is nothing to start.
   bool start_self_update();
 
-  // Once per frame before drawing, in the frame's order: the emulator watch, the update report,
+  // Once per frame before drawing, in the frame's order: the update check's start (in the second
+  // frame), the emulator watch, the update report,
   // a pending Hall program (in the frame a game ends), the self-update's outcome. True when the
   // new launcher runs and this one is to close.
   bool poll();
@@ -78,6 +79,9 @@ class Launcher {
   };
   Settings saved_;  // as last written by save_settings
   bool game_present_ = false;
+  // The update check, until the second frame starts it: the first one is then on screen.
+  std::function<Task<UpdateCheckReport>(std::string dos_version)> start_update_check_;
+  int polls_ = 0;
   Held live_;
 };
 

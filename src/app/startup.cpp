@@ -48,7 +48,8 @@ StartupResult run_startup(const LaunchContext& launch, const PayloadArchive& pay
   r.env = launch.env;
   r.runtime = resolve_runtime_paths(r.data_dir, payload, launch.env);
   if (services.start_update_check)
-    r.update_check = services.start_update_check(r.settings.dos_version, update_base(launch.env.update_base));
+    r.start_update_check = [start = services.start_update_check, base = update_base(launch.env.update_base)](
+                               std::string dos_version) { return start(std::move(dos_version), base); };
   (void)save_settings(r.data_dir, r.settings);  // a read-only folder already said so
   if (launch.launch_arg) {
     GameContext game{r.data_dir, r.settings, r.runtime};

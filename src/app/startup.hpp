@@ -38,7 +38,9 @@ struct StartupResult {
   // argument replaces it with its own message.
   StatusMessage status;
   Runtime runtime = fail("");
-  std::optional<Task<UpdateCheckReport>> update_check;
+  // Starts the update check with the dos_version of the moment. The launcher calls it once its
+  // window shows, so the check's work does not delay the first frame.
+  std::function<Task<UpdateCheckReport>(std::string dos_version)> start_update_check;
   Environment env;
 };
 

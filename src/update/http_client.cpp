@@ -1,25 +1,19 @@
 #include "update/http_client.hpp"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <exception>
 #include <limits>
-#include <mutex>
 
 #include "core/build_constants.hpp"
+#include "update/curl_api.hpp"
 
 namespace zor {
 namespace {
 
-// libcurl's global set-up is not safe to race with itself; both workers may make an agent.
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct Sink {
+  const CurlApi* api = nullptr;
   CURL* curl = nullptr;
   std::string body;
   std::uint64_t limit = 0;
@@ -47,7 +41,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
       // Growing a 15 MB body chunk by chunk costs more than the transfer itself; take the room
       // the server declares at once, but never more than the reader will accept.
       curl_off_t declared = -1;
-      if (curl_easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
+      if (sink.api->easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared) == CURLE_OK &&
           declared > 0)
         sink.body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(declared), cap)));
     }
@@ -68,6 +62,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 }  // namespace
 
 struct Agent::Impl {
+  const CurlApi* api = nullptr;
+  std::string unavailable;  // why there is no client, when there is none
   CURL* curl = nullptr;
   StopToken stop;
   std::string base;
@@ -76,36 +72,45 @@ struct Agent::Impl {
   std::string roots;
 
   ~Impl() {
-    if (curl) curl_easy_cleanup(curl);
+    if (curl) api->easy_cleanup(curl);
   }
 };
 
 Agent::Agent(const AgentOptions& options) : impl_(std::make_unique<Impl>()) {
-  init_curl_once();
-  CURL* c = impl_->curl = curl_easy_init();
-  if (!c) return;
-  curl_easy_setopt(c, CURLOPT_USERAGENT, impl_->agent_text.c_str());
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
-  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  const auto api = curl_api();
+  if (!api) {
+    impl_->unavailable = api.error();
+    return;
+  }
+  impl_->api = *api;
+  const CurlApi& curl = **api;
+  CURL* c = impl_->curl = curl.easy_init();
+  if (c == nullptr) {
+    impl_->unavailable = curl.easy_strerror(CURLE_OUT_OF_MEMORY);
+    return;
+  }
+  curl.easy_setopt(c, CURLOPT_USERAGENT, impl_->agent_text.c_str());
+  curl.easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
+  curl.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+  curl.easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  curl.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl.easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   // The update server speaks HTTP(S); no address or redirect may lead the client elsewhere.
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name lookups
-  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 65536L);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, impl_->error);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
+  curl.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name lookups
+  curl.easy_setopt(c, CURLOPT_BUFFERSIZE, 65536L);
+  curl.easy_setopt(c, CURLOPT_ERRORBUFFER, impl_->error);
+  curl.easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
   // libcurl calls this at least once a second, also while a server sends nothing.
   impl_->stop = options.stop;
   impl_->base = options.base;
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &impl_->stop);
+  curl.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  curl.easy_setopt(c, CURLOPT_XFERINFODATA, &impl_->stop);
   if (!options.extra_roots.empty()) {
     impl_->roots = platform::display(options.extra_roots);
-    curl_easy_setopt(c, CURLOPT_CAINFO, impl_->roots.c_str());
+    curl.easy_setopt(c, CURLOPT_CAINFO, impl_->roots.c_str());
   }
 }
 
@@ -136,7 +141,8 @@ std::expected<std::string, FetchFailure> fetch_with_status(Agent& agent, std::st
     return std::unexpected(FetchFailure{fmt::format("{}: {}", relative_path, text), status});
   };
   Agent::Impl& impl = *agent.impl_;
-  if (!impl.curl) return failure(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+  if (!impl.curl) return failure(impl.unavailable);
+  const CurlApi& curl = *impl.api;
   const std::string address = impl.base + std::string(relative_path);
 
   // libcurl takes the proxy for plain http from "http_proxy" only; the upper-case name counts
@@ -145,24 +151,25 @@ std::expected<std::string, FetchFailure> fetch_with_status(Agent& agent, std::st
   if (address.starts_with("http://") && !platform::get_env("http_proxy")) {
     if (const auto upper = platform::get_env("HTTP_PROXY")) http_proxy = platform::display_os(*upper);
   }
-  curl_easy_setopt(impl.curl, CURLOPT_PROXY, http_proxy.empty() ? nullptr : http_proxy.c_str());
+  curl.easy_setopt(impl.curl, CURLOPT_PROXY, http_proxy.empty() ? nullptr : http_proxy.c_str());
 
   Sink sink;
+  sink.api = impl.api;
   sink.curl = impl.curl;
   sink.limit = limit;
   sink.progress = progress;
   impl.error[0] = '\0';
-  curl_easy_setopt(impl.curl, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(impl.curl, CURLOPT_WRITEDATA, &sink);
-  const CURLcode rc = curl_easy_perform(impl.curl);
-  curl_easy_setopt(impl.curl, CURLOPT_WRITEDATA, nullptr);
+  curl.easy_setopt(impl.curl, CURLOPT_URL, address.c_str());
+  curl.easy_setopt(impl.curl, CURLOPT_WRITEDATA, &sink);
+  const CURLcode rc = curl.easy_perform(impl.curl);
+  curl.easy_setopt(impl.curl, CURLOPT_WRITEDATA, nullptr);
 
   if (sink.too_big) return failure("bigger than expected");
-  if (sink.out_of_memory) return failure(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+  if (sink.out_of_memory) return failure(curl.easy_strerror(CURLE_OUT_OF_MEMORY));
   if (rc != CURLE_OK) {
     long status = 0;
-    if (rc == CURLE_HTTP_RETURNED_ERROR) curl_easy_getinfo(impl.curl, CURLINFO_RESPONSE_CODE, &status);
-    return failure(impl.error[0] ? impl.error : curl_easy_strerror(rc), status);
+    if (rc == CURLE_HTTP_RETURNED_ERROR) curl.easy_getinfo(impl.curl, CURLINFO_RESPONSE_CODE, &status);
+    return failure(impl.error[0] ? impl.error : curl.easy_strerror(rc), status);
   }
   return std::move(sink.body);
 }

@@ -82,14 +82,20 @@ TEST_F(StartupTest, InstallAndUpdateCheckGetTheirInputs) {
   StartupResult r = run_startup({dir.path(), std::nullopt, env}, payload, services);
   const auto own = platform::own_program_path();
   ASSERT_TRUE(own);
-  EXPECT_EQ(calls, (std::vector<std::string>{"install " + own->filename().string() + " into " +
-                                                 platform::display(dir.path()),
-                                             "check with dos_version 1.5.0 at http://127.0.0.1:9/at-start/"}));
-  ASSERT_TRUE(r.update_check);
-  const auto report = r.update_check->try_receive();
-  ASSERT_TRUE(report);
-  EXPECT_EQ(report->errors, std::vector<std::string>{"from the stand-in"});
-  EXPECT_EQ(Launcher(std::move(r)).updates.base, "http://127.0.0.1:9/at-start/") << "the self-update's too";
+  const std::string install = "install " + own->filename().string() + " into " + platform::display(dir.path());
+  EXPECT_EQ(calls, std::vector<std::string>{install});
+  Launcher launcher(std::move(r));
+  EXPECT_EQ(launcher.updates.base, "http://127.0.0.1:9/at-start/") << "the self-update's too";
+  // The check starts in the second frame, when the first is on screen, with the dos_version of
+  // that moment.
+  launcher.settings.dos_version = "1.5.1";
+  launcher.poll();
+  EXPECT_EQ(calls, std::vector<std::string>{install});
+  launcher.poll();
+  EXPECT_EQ(calls, (std::vector<std::string>{install, "check with dos_version 1.5.1 at http://127.0.0.1:9/at-start/"}));
+  launcher.poll();
+  EXPECT_EQ(calls.size(), 2u) << "once";
+  EXPECT_NE(test::read(dir / "update.log").find("from the stand-in"), std::string::npos);
 }
 
 TEST_F(StartupTest, InstallProblemIsAnErrorAndALaunchArgumentsImportReplacesIt) {

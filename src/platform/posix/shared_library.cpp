@@ -1,0 +1,18 @@
+#include "platform/shared_library.hpp"
+
+#include <dlfcn.h>
+
+namespace zor::platform {
+
+Result<SharedLibrary> SharedLibrary::open(const std::string& name) {
+  void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = ::dlerror();
+    return fail(why != nullptr ? std::string(why) : name + ": cannot be opened");
+  }
+  return SharedLibrary(handle);
+}
+
+void* SharedLibrary::symbol(const char* name) const { return ::dlsym(handle_, name); }
+
+}  // namespace zor::platform

@@ -1,0 +1,21 @@
+#include "platform/shared_library.hpp"
+
+#include <windows.h>
+
+#include <fmt/format.h>
+
+#include "platform/platform.hpp"
+
+namespace zor::platform {
+
+Result<SharedLibrary> SharedLibrary::open(const std::string& name) {
+  HMODULE module = ::LoadLibraryW(os_from_utf8(name).c_str());
+  if (module == nullptr) return fail(fmt::format("{}: {}", name, last_os_error_text()));
+  return SharedLibrary(module);
+}
+
+void* SharedLibrary::symbol(const char* name) const {
+  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle_), name));
+}
+
+}  // namespace zor::platform
