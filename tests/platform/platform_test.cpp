@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/platform.hpp"
+#include "platform/shared_library.hpp"
 #include "platform/utf8.hpp"
 #include "support/temp_dir.hpp"
 
@@ -81,6 +82,24 @@ TEST(Platform, OwnProgramAndKnownFolders) {
   ASSERT_TRUE(own);
   EXPECT_TRUE(std::filesystem::is_regular_file(*own));
   EXPECT_TRUE(platform::known_folder(platform::KnownFolder::LocalAppData).has_value());
+}
+
+// A library opened at run time: a system one gives its functions and null for a name it lacks;
+// one that is not there gives the loader's reason, naming it.
+TEST(Platform, SharedLibraryGivesItsSymbolsOrTheLoadersReason) {
+#ifdef _WIN32
+  const std::string system = "kernel32.dll", function = "GetTickCount";
+#else
+  const std::string system = "libc.so.6", function = "getpid";
+#endif
+  const auto library = platform::SharedLibrary::open(system);
+  ASSERT_TRUE(library) << library.error();
+  EXPECT_NE(library->symbol(function.c_str()), nullptr);
+  EXPECT_EQ(library->symbol("zor_no_such_function"), nullptr);
+
+  const auto missing = platform::SharedLibrary::open("libzor-no-such-library.so.1");
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("libzor-no-such-library.so.1"), std::string::npos) << missing.error();
 }
 
 TEST(Platform, StartDetachedReportsAMissingProgram) {
