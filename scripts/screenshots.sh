@@ -24,12 +24,7 @@ command -v dosbox >/dev/null || { echo "screenshots: install Debian's dosbox fir
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/zor-screenshots.XXXXXX")"
 hall_pid=""
-cleanup() {
-  [[ -n "$hall_pid" ]] && kill "$hall_pid" 2>/dev/null
-  x_session_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+x_session_clean_on_exit "$work" hall_pid
 # A screen the size of a small monitor, so full-screen DOSBox looks as on one.
 x_session_start 1280x1024x24 || { echo "screenshots: Xvfb does not start" >&2; exit 1; }
 mkdir -p "$OUT" "$work/home"

@@ -29,7 +29,7 @@ done
 
 work="$(mktemp -d)"
 pid=""
-trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; x_session_stop; rm -rf "$work"' EXIT
+x_session_clean_on_exit "$work" pid
 mkdir -p "$work/home"
 "$BUILD/bin/zor_synthetic_copy" folder "$work/copy" >/dev/null
 

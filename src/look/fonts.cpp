@@ -42,6 +42,15 @@ constexpr std::array<LoadedFont, 8> LOADED = {{{Face::Body, BODY_SIZE},
                                                {Face::Mono, 25, TITLE_TEXT},
                                                {Face::Mono, 26, PLAY_TEXT}}};
 
+// The fonts for any text: Latin and general punctuation, and for the default font also the
+// replacement character that displayed paths carry. A font's lookup table runs to its highest
+// character, so only the default font goes that far.
+const ImWchar* glyph_ranges(bool with_replacement) {
+  static const ImWchar ranges[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2030, 0x203A, 0xFFFD, 0xFFFD, 0};
+  static const ImWchar without[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2030, 0x203A, 0};
+  return with_replacement ? ranges : without;
+}
+
 // The glyph ranges of each loaded font; the atlas reads them while it is built.
 const std::array<ImVector<ImWchar>, LOADED.size()>& loaded_ranges() {
   static const auto ranges = [] {
@@ -63,18 +72,12 @@ const FontFile& file_of(Face face) {
   return FONT_FILES[0];
 }
 
-// Named by the logical size, so the screens find a font whatever the display scale.
+// The name the atlas gives a font while it is built; the screens find fonts by their place.
 std::string font_name(Face face, float size) { return fmt::format("{} {}", file_of(face).name, size); }
 
 }  // namespace
 
 std::span<const LoadedFont> loaded_fonts() { return LOADED; }
-
-const ImWchar* glyph_ranges(bool with_replacement) {
-  static const ImWchar ranges[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2030, 0x203A, 0xFFFD, 0xFFFD, 0};
-  static const ImWchar without[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x2030, 0x203A, 0};
-  return with_replacement ? ranges : without;
-}
 
 float stem_darkening(Face face, float pixels) {
   // The light face's stems are about half a pixel wide at 9 pixels, so even hinted they never

@@ -27,7 +27,7 @@ ImFont* font(Face face, float size);
 struct LoadedFont {
   Face face;
   float size;  // logical pixels
-  // The only text the font draws, or null for any text (the glyph ranges below).
+  // The only text the font draws, or null for any text (Latin and general punctuation).
   const char* only_text = nullptr;
 };
 std::span<const LoadedFont> loaded_fonts();
@@ -44,10 +44,5 @@ void release_font_sources(ImFontAtlas& atlas);
 // How much a face's glyph coverage is raised at a size in device pixels, so thin stems reach
 // full brightness.
 float stem_darkening(Face face, float pixels);
-
-// Glyph ranges of the fonts for any text: Latin and general punctuation, and for the default
-// font also the replacement character that displayed paths carry. A font's lookup table runs to
-// its highest character, so only the default font goes that far.
-const ImWchar* glyph_ranges(bool with_replacement);
 
 }  // namespace zor::look

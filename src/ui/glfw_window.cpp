@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "look/scale.hpp"
-#include "platform/memory.hpp"
 #include "look/theme.hpp"
+#include "platform/memory.hpp"
 #include "ui/frame.hpp"
 
 // The toolkit's OpenGL loader leaves out what only our own textures use.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "look/border.hpp"
 #include "look/palette.hpp"
 #include "look/scale.hpp"
 #include "ui/focus.hpp"
@@ -66,10 +67,7 @@ void set_item_log(ItemLog* log) { item_log = log; }
 
 void outline(ImDrawList& p, ImVec2 min, ImVec2 max, Rgb colour, float line) {
   // The toolkit strokes lines thicker than a pixel across pixel edges; filled strips stay sharp.
-  p.AddRectFilled(min, ImVec2(max.x, min.y + line), colour.u32());
-  p.AddRectFilled(ImVec2(min.x, max.y - line), max, colour.u32());
-  p.AddRectFilled(ImVec2(min.x, min.y + line), ImVec2(min.x + line, max.y - line), colour.u32());
-  p.AddRectFilled(ImVec2(max.x - line, min.y + line), ImVec2(max.x, max.y - line), colour.u32());
+  look::add_ring(p, min, max, ImVec2(min.x + line, min.y + line), ImVec2(max.x - line, max.y - line), colour.u32());
 }
 
 void space(float n) {

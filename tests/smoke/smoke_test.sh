@@ -18,12 +18,7 @@ done
 [[ -x "$CLOSE_HELPER" ]] || { echo "smoke: no $CLOSE_HELPER, skipped"; exit 77; }
 
 work="$(mktemp -d)"
-cleanup() {
-  [[ -n "${pid:-}" ]] && kill "$pid" 2>/dev/null
-  x_session_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+x_session_clean_on_exit "$work" pid
 x_session_start || { echo "smoke: Xvfb does not start, skipped"; exit 77; }
 mkdir -p "$work/home"
 data="$work/data"

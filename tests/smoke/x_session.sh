@@ -24,6 +24,24 @@ x_session_start() {
   return 1
 }
 
+# On the script's exit, whatever ends it: kills the processes whose ids the named variables then
+# hold, stops Xvfb and removes the folder $1.
+#   x_session_clean_on_exit FOLDER [PID_VARIABLE...]
+x_session_clean_on_exit() {
+  X_SESSION_FOLDER="$1"
+  shift
+  X_SESSION_PID_VARIABLES="$*"
+  trap x_session_clean EXIT
+}
+x_session_clean() {
+  local variable
+  for variable in $X_SESSION_PID_VARIABLES; do
+    [[ -n "${!variable:-}" ]] && kill "${!variable}" 2>/dev/null
+  done
+  x_session_stop
+  rm -rf "$X_SESSION_FOLDER"
+}
+
 x_session_stop() {
   [[ -n "${X_SESSION_PID:-}" ]] && kill "$X_SESSION_PID" 2>/dev/null && wait "$X_SESSION_PID" 2>/dev/null
   X_SESSION_PID=""

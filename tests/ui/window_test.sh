@@ -17,12 +17,7 @@ done
 
 work="$(mktemp -d)"
 pid=""
-cleanup() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null
-  x_session_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+x_session_clean_on_exit "$work" pid
 
 failed=0
 fail() {
