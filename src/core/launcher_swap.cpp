@@ -22,7 +22,7 @@ Result<platform::Path> swap_in_launcher(const platform::Path& data_dir, std::str
   const auto keep_going = [&](std::string_view step) { return !probe || probe(step); };
   std::error_code ec;
   const platform::Path work = data_dir / "update";
-  fs::remove_all(work, ec);
+  (void)platform::remove_tree(work);  // a leftover of an interrupted update; the write below reports
   if (auto made = platform::create_folders(work); !made) return fail(made.error());
 
   const platform::Path installed = installed_program_path(data_dir);
@@ -50,7 +50,7 @@ Result<platform::Path> swap_in_launcher(const platform::Path& data_dir, std::str
   }
   if (!keep_going("moved in")) return fail(stopped("moved in"));
 
-  fs::remove_all(work, ec);
+  (void)platform::remove_tree(work);  // clean-up
   return installed;
 }
 
@@ -59,7 +59,7 @@ void clean_after_self_update(const platform::Path& data_dir) {
   const fs::path installed = installed_program_path(data_dir);
   const fs::path old = data_dir / platform::path_from_utf8(old_program_name());
   if (!fs::exists(installed, ec) && fs::is_regular_file(old, ec)) (void)platform::rename_replacing(old, installed);
-  fs::remove_all(data_dir / "update", ec);
+  (void)platform::remove_tree(data_dir / "update");  // clean-up
   fs::remove(old, ec);
 }
 

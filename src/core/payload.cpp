@@ -125,7 +125,7 @@ Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const Pay
     return final_dir;
 
   const fs::path temporary = root / platform::path_from_utf8(std::string(payload.id) + ".tmp");
-  fs::remove_all(temporary, ec);
+  (void)platform::remove_tree(temporary);  // often not there; extraction reports what matters
 
   auto archive = open_archive(payload.bytes);
   if (!archive) return fail(archive.error());
@@ -133,7 +133,7 @@ Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const Pay
     return fail(fmt::format("Unpacking DOSBox: {}", r.error()));
   if (auto r = platform::write_file(temporary / ".complete", payload.id); !r) return fail(r.error());
 
-  fs::remove_all(final_dir, ec);
+  (void)platform::remove_tree(final_dir);  // a half-made folder; the rename reports a failure
   if (auto moved = platform::rename_replacing(temporary, final_dir); !moved) return fail(moved.error());
 
   // Other builds' payloads go; files lying directly in "app" stay.
@@ -142,7 +142,7 @@ Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const Pay
     std::error_code kind_ec;
     if (it->path().filename() != id && it->is_directory(kind_ec)) stale.push_back(it->path());
   }
-  for (const auto& folder : stale) fs::remove_all(folder, ec);
+  for (const auto& folder : stale) (void)platform::remove_tree(folder);  // clean-up
   return final_dir;
 }
 

@@ -76,6 +76,10 @@ Status rename_replacing(const Path& from, const Path& to);
 // path, so a full disk, a crash or a locked target leaves the old file whole. Whatever step
 // fails, the staged file is removed again. The error is the system error text.
 Status replace_file(const Path& path, std::string_view bytes, std::string_view staged = ".NEW");
+// Removes a file, or a folder with everything in it. What is not there, or vanishes while the
+// tree is walked (another program, or a file whose deletion was pending), counts as removed.
+// Each entry is tried once, so the call always ends. The error is the first system error text.
+Status remove_tree(const Path& path);
 
 // A file being written piece by piece (unpacking, downloads). Closed by the destructor when
 // not closed explicitly; an explicit close reports a late write error.

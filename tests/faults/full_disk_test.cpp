@@ -61,7 +61,7 @@ void sweep(const FullDiskCase& c, std::uint64_t step) {
   const platform::Path start = disk / "start";
   const platform::Path data = disk / "data";
   const auto fresh_data = [&] {
-    fs::remove_all(data);
+    ASSERT_TRUE(platform::remove_tree(data));
     fs::copy(start, data, fs::copy_options::recursive);
   };
   c.set_up(start);
@@ -196,7 +196,7 @@ TEST_F(FullDisk, SelfInstallKeepsAWholeInstalledProgram) {
   for (std::uint64_t room = 0;; room += newer.size() / 8) {
     SCOPED_TRACE(fmt::format("{} bytes free", room));
     ASSERT_LT(room, std::uint64_t{8} << 20) << "never went through";
-    fs::remove_all(data);
+    ASSERT_TRUE(platform::remove_tree(data));
     test::write_player_data(data);
     test::copy_starter(installed);
     const std::string older = test::read(installed);

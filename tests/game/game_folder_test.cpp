@@ -258,7 +258,7 @@ TEST_F(PrepareGameFolder, ReportsWhichFileCouldNotBeWritten) {
   };
   for (const auto& c : {Case{"HALL.DAX", "HALL.DAX: "}, Case{"ZORRUN.BAT", ""}, Case{"GAME.CFG", "GAME.CFG: "},
                         Case{"ZOR.CFG", "ZOR.CFG: "}}) {
-    fs::remove_all(game_folder());
+    ASSERT_TRUE(platform::remove_tree(game_folder()));
     fs::create_directories(in_game(c.blocked));
     const auto r = prepare(false);
     ASSERT_FALSE(r.has_value()) << c.blocked;

@@ -60,8 +60,8 @@ TEST_F(EmulatorLookup, FollowsTheOrderOfPlacesAndStartsNothing) {
       {"nothing installed", {}, true, true, "", {}},
   };
   for (const auto& c : cases) {
-    fs::remove_all(bin);
-    fs::remove_all(home);
+    ASSERT_TRUE(platform::remove_tree(bin));
+    ASSERT_TRUE(platform::remove_tree(home));
     fs::create_directories(bin);
     for (auto p : c.programs) install(p);
     if (c.flatpak_app) fs::create_directories(home / ".local/share/flatpak/app" / std::string(FLATPAK_APP));
@@ -80,7 +80,7 @@ TEST_F(EmulatorLookup, FollowsTheOrderOfPlacesAndStartsNothing) {
     EXPECT_FALSE(found.dialect.has_value()) << c.name << ": asked when first needed, not at start-up";
   }
   // A file that cannot be run is passed over.
-  fs::remove_all(bin);
+  ASSERT_TRUE(platform::remove_tree(bin));
   fs::create_directories(bin);
   install("dosbox-staging", false);
   install("dosbox");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <regex>
 #include <vector>
 #ifdef _WIN32
@@ -10,6 +12,7 @@
 #endif
 
 #include "platform/platform.hpp"
+#include "platform/process.hpp"
 #include "platform/shared_library.hpp"
 #include "platform/utf8.hpp"
 #include "support/temp_dir.hpp"
@@ -166,6 +169,42 @@ TEST(Platform, AFileThatCannotBeReplacedGivesTheSystemsOwnError) {
   test::write(dir / "FILE", "x");
   EXPECT_EQ(platform::create_folders(dir / "FILE" / "SUB").error(), platform::os_error_text(ERROR_ALREADY_EXISTS));
 #endif
+}
+
+// A tree where another program still holds a file open, as DOSBox holds its log, or as a file
+// whose deletion is pending until its last handle closes: the removal ends either way, and once
+// the file is let go the whole tree goes. (The standard library's walk on Windows retried such an
+// entry at full speed, for as long as it was held and, when it vanished mid-walk, forever.)
+TEST(RemoveTree, EndsWhileAFileIsHeldOpenAndRemovesEverythingOnceItIsLetGo) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  const platform::Path tree = dir / "tree";
+  test::write(tree / "data" / "dosbox.log", "log");
+  test::write(tree / "data" / "game" / "ZOR" / "ZOR.CFG", "cfg");
+  test::write(tree / "zor.conf", "conf");
+  fs::permissions(tree / "zor.conf", fs::perms::owner_read, fs::perm_options::replace);
+  auto held = platform::ChildLog::create(tree / "data" / "dosbox.log");
+  ASSERT_TRUE(held) << held.error();
+
+  auto removal = std::async(std::launch::async, [&] { return platform::remove_tree(tree); });
+  if (removal.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << "remove_tree still runs after 30 s";
+    std::_Exit(1);  // the walk cannot be stopped; ending here keeps the suite from hanging
+  }
+  const auto while_held = removal.get();
+  EXPECT_FALSE(fs::exists(tree / "data" / "game"));
+  EXPECT_FALSE(fs::exists(tree / "zor.conf")) << "a read-only file goes too";
+  if (!while_held) {
+    EXPECT_NE(while_held.error().find("(os error "), std::string::npos) << while_held.error();
+  }
+
+  held = platform::ChildLog::create(dir / "other.log");
+  EXPECT_TRUE(platform::remove_tree(tree));
+  EXPECT_FALSE(fs::exists(tree));
+  EXPECT_TRUE(platform::remove_tree(tree)) << "nothing there is removed already";
+  test::write(dir / "file", "x");
+  EXPECT_TRUE(platform::remove_tree(dir / "file"));
+  EXPECT_FALSE(fs::exists(dir / "file"));
 }
 
 }  // namespace

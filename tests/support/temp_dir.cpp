@@ -33,7 +33,7 @@ TempDir::~TempDir() {
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, perm_ec);
   }
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(path_, ec);
+  (void)platform::remove_tree(path_);
 }
 
 void write(const platform::Path& path, std::string_view bytes) {

@@ -37,7 +37,7 @@ TEST_F(UiTest, GameFilesTakenAwayShowTheFirstRunScreenWhenTheWindowComesBack) {
   add_game_copy();
   frame();
   ASSERT_TRUE(has_item("PLAY"));
-  fs::remove_all(original_dir(data_dir));
+  ASSERT_TRUE(platform::remove_tree(original_dir(data_dir)));
   frame();
   EXPECT_TRUE(has_item("PLAY")) << "no disk check in every frame";
   window.focus_gained = true;

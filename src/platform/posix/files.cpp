@@ -65,6 +65,13 @@ Status create_folders(const Path& path) {
   return {};
 }
 
+Status remove_tree(const Path& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) return fail(error_text(ec));
+  return {};
+}
+
 Status rename_replacing(const Path& from, const Path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return fail(last_os_error_text());
   return {};

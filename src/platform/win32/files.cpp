@@ -53,6 +53,66 @@ Status create_folders(const Path& path) {
   return {};
 }
 
+namespace {
+
+bool is_gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// A read-only file cannot be deleted until the flag is cleared.
+bool delete_file(const Path& path, DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    ::SetFileAttributesW(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  return ::DeleteFileW(path.c_str()) != 0;
+}
+
+// Keeps the first failure and goes on, so one locked file does not leave the rest behind.
+void remove_entry(const Path& path, DWORD attributes, DWORD& first_error) {
+  auto note = [&first_error](DWORD error) {
+    if (!is_gone(error) && first_error == ERROR_SUCCESS) first_error = error;
+  };
+  // A link or junction goes itself; what it points to stays.
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  if (folder) {
+    WIN32_FIND_DATAW found{};
+    const HANDLE find = ::FindFirstFileExW((path / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                           nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) {
+      note(::GetLastError());
+    } else {
+      do {
+        const std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        remove_entry(path / name, found.dwFileAttributes, first_error);
+      } while (::FindNextFileW(find, &found));
+      ::FindClose(find);
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+      ::SetFileAttributesW(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    if (!::RemoveDirectoryW(path.c_str())) note(::GetLastError());
+  } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (!::RemoveDirectoryW(path.c_str())) note(::GetLastError());
+  } else if (!delete_file(path, attributes)) {
+    note(::GetLastError());
+  }
+}
+
+}  // namespace
+
+// Not std::filesystem::remove_all: libstdc++'s Windows walk retries an entry it listed but can no
+// longer find, forever, and that happens whenever a file vanishes between listing and removal.
+Status remove_tree(const Path& path) {
+  if (path.empty()) return {};
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (is_gone(error)) return {};
+    return fail(os_error_text(static_cast<int>(error)));
+  }
+  DWORD first_error = ERROR_SUCCESS;
+  remove_entry(path, attributes, first_error);
+  if (first_error != ERROR_SUCCESS) return fail(os_error_text(static_cast<int>(first_error)));
+  return {};
+}
+
 Status rename_replacing(const Path& from, const Path& to) {
   // Windows replaces files only; a folder moves to a free name.
   const DWORD attributes = ::GetFileAttributesW(from.c_str());
