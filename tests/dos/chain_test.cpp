@@ -21,9 +21,8 @@ namespace {
 
 enum class Emulator { Classic, Staging };
 
-std::string emulator_name(const ::testing::TestParamInfo<Emulator>& info) {
-  return info.param == Emulator::Classic ? "classic" : "staging";
-}
+const char* emulator_name(Emulator emulator) { return emulator == Emulator::Classic ? "classic" : "staging"; }
+void PrintTo(Emulator emulator, std::ostream* out) { *out << emulator_name(emulator); }
 
 class PlayChain : public ::testing::TestWithParam<Emulator> {
  protected:
@@ -145,7 +144,7 @@ TEST_P(PlayChain, RestartRunsTheHallProgramAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, PlayChain, ::testing::Values(Emulator::Classic, Emulator::Staging),
-                         emulator_name);
+                         [](const auto& info) { return std::string(emulator_name(info.param)); });
 
 }  // namespace
 }  // namespace zor::test
