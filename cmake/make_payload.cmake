@@ -29,14 +29,15 @@ foreach(name ZORSETUP.COM ZOR.COM HALL.DAX)
   file(COPY "${FILES_DIR}/${name}" DESTINATION "${stage}/files")
   list(APPEND entries "files/${name}")
 endforeach()
-# Fixed times so that the same inputs give the same archive, and so the same id.
+# Fixed times so that the same inputs give the same archive, and so the same id. Symbolic links
+# (the Linux build's lib/libiir.so.1) get the time themselves (-h) and travel as links (zip -y).
 file(GLOB_RECURSE all_staged LIST_DIRECTORIES true "${stage}/*")
 execute_process(COMMAND touch -h -d "2000-01-01 00:00:00" ${all_staged})
 list(JOIN entries "\n" entry_list)
 file(WRITE "${stage}.list" "${entry_list}\n")
 file(REMOVE "${OUTPUT}")
 execute_process(
-  COMMAND sh -c "TZ=UTC \"${ZIP}\" -q -X -9 \"${OUTPUT}\" -@ < \"${stage}.list\""
+  COMMAND sh -c "TZ=UTC \"${ZIP}\" -q -X -y -9 \"${OUTPUT}\" -@ < \"${stage}.list\""
   WORKING_DIRECTORY "${stage}"
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

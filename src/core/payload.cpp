@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <fmt/format.h>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "core/build_constants.hpp"
@@ -52,9 +55,71 @@ bool is_reserved_device_name(std::string_view component) {
   return base == "CONIN$" || base == "CONOUT$";
 }
 
+// The mode an archive made on Unix records (its type and permission bits); nothing from other
+// systems, whose attributes mean something else.
+constexpr std::uint32_t UNIX_TYPE_BITS = 0170000;
+constexpr std::uint32_t UNIX_SYMLINK = 0120000;
+constexpr std::size_t MAX_LINK_TARGET = 4096;
+
+std::optional<std::uint32_t> unix_mode(zip_t* archive, zip_uint64_t index) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0 || system != ZIP_OPSYS_UNIX)
+    return std::nullopt;
+  return attributes >> 16;
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// A name without the folder entry's own "/", so that "a/" and the link "a" compare equal.
+std::string_view without_trailing_separator(std::string_view name) {
+  return name.ends_with('/') ? name.substr(0, name.size() - 1) : name;
+}
+
+// An entry below a link made earlier (or in its place) would be written wherever the link
+// points, which the link's own check did not foresee: "d -> ." then "d/l -> ../.." leaves.
+std::optional<std::string_view> link_on_the_way(std::string_view name, const std::set<std::string, std::less<>>& links) {
+  const std::string_view whole = without_trailing_separator(name);
+  for (std::size_t i = 0; i <= whole.size(); ++i) {
+    if (i < whole.size() && !is_separator(whole[i])) continue;
+    const std::string_view prefix = whole.substr(0, i);
+    if (links.contains(prefix)) return prefix;
+  }
+  return std::nullopt;
+}
+
+Status extract_link(zip_t* archive, zip_uint64_t index, std::string_view name, const fs::path& out,
+                    std::set<std::string, std::less<>>& links) {
+  Entry entry(zip_fopen_index(archive, index, 0));
+  if (!entry) return fail(fmt::format("{}: {}", name, zip_strerror(archive)));
+  std::string target;
+  std::array<char, 1024> chunk;
+  for (;;) {
+    const zip_int64_t n = zip_fread(entry.get(), chunk.data(), chunk.size());
+    if (n < 0) return fail(fmt::format("{}: {}", name, zip_file_strerror(entry.get())));
+    if (n == 0) break;
+    target.append(chunk.data(), static_cast<std::size_t>(n));
+    if (target.size() > MAX_LINK_TARGET) return fail(fmt::format("{}: link target too long", name));
+  }
+  if (!is_safe_link_target(name, target)) return fail(fmt::format("unsafe link \"{}\" -> \"{}\"", name, target));
+  if (auto made = platform::create_folders(out.parent_path()); !made)
+    return fail(fmt::format("{}: {}", name, made.error()));
+  if (auto made = platform::create_symlink(out, platform::path_from_utf8(target)); !made)
+    return fail(fmt::format("{}: {}", name, made.error()));
+  links.emplace(name);
+  return {};
+}
+
 Status extract_entry(zip_t* archive, zip_uint64_t index, std::string_view name,
-                     const fs::path& target, std::string& buffer) {
+                     const fs::path& target, std::string& buffer, std::set<std::string, std::less<>>& links) {
   const fs::path out = target / platform::path_from_utf8(name);
+  if (auto link = link_on_the_way(name, links))
+    return fail(fmt::format("\"{}\" lies behind the link \"{}\"", name, *link));
+  const auto mode = unix_mode(archive, index);
+  if (mode && (*mode & UNIX_TYPE_BITS) == UNIX_SYMLINK) {
+    if (name.ends_with('/')) return fail(fmt::format("unsafe link \"{}\"", name));
+    return extract_link(archive, index, name, out, links);
+  }
   if (name.ends_with('/')) {
     if (auto made = platform::create_folders(out); !made) return fail(fmt::format("{}: {}", name, made.error()));
     return {};
@@ -63,7 +128,10 @@ Status extract_entry(zip_t* archive, zip_uint64_t index, std::string_view name,
     return fail(fmt::format("{}: {}", name, made.error()));
   Entry entry(zip_fopen_index(archive, index, 0));
   if (!entry) return fail(fmt::format("{}: {}", name, zip_strerror(archive)));
-  auto file = platform::OutFile::create(out);
+  // The executable bits travel; a mode without permissions (writers that record none) gets the
+  // usual ones.
+  const unsigned permissions = mode && (*mode & 0777) != 0 ? *mode & 0777 : 0666;
+  auto file = platform::OutFile::create(out, permissions);
   if (!file) return fail(fmt::format("{}: {}", name, file.error()));
   for (;;) {
     // libzip checks the CRC-32 when the last byte has been read and fails that read.
@@ -80,6 +148,7 @@ Status extract_entry(zip_t* archive, zip_uint64_t index, std::string_view name,
 Status extract_all(zip_t* archive, const fs::path& target) {
   if (auto made = platform::create_folders(target); !made) return made;
   std::string buffer(1 << 20, '\0');
+  std::set<std::string, std::less<>> links;
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
@@ -87,7 +156,7 @@ Status extract_all(zip_t* archive, const fs::path& target) {
     if (raw == nullptr) return fail(zip_strerror(archive));
     const std::string_view name = raw;
     if (!is_safe_entry_name(name)) return fail(fmt::format("unsafe entry name \"{}\"", name));
-    if (auto r = extract_entry(archive, index, name, target, buffer); !r) return r;
+    if (auto r = extract_entry(archive, index, name, target, buffer, links); !r) return r;
   }
   return {};
 }
@@ -109,6 +178,32 @@ bool is_safe_entry_name(std::string_view name) {
     if (part == "." || part == ".." || part.find(':') != std::string_view::npos) return false;
     if (std::ranges::any_of(part, [](unsigned char c) { return c < 0x20; })) return false;
     if (is_reserved_device_name(part)) return false;
+  }
+  return true;
+}
+
+bool is_safe_link_target(std::string_view link_name, std::string_view target) {
+  // Links are made on POSIX only, where a backslash is part of a name, not a step down.
+  if (link_name.find('\\') != std::string_view::npos) return false;
+  if (target.empty() || target.front() == '/') return false;
+  if (std::ranges::any_of(target, [](unsigned char c) { return c < 0x20 || c == '\\' || c == ':'; })) return false;
+  // ".." only at the start, and no further up than the link's own folder: once the target
+  // descends, every step is a name, so it cannot come back up through a link it passed.
+  const auto depth = static_cast<std::size_t>(std::ranges::count(link_name, '/'));
+  std::size_t ups = 0;
+  bool descending = false;
+  std::string_view rest = target;
+  for (;;) {
+    const auto sep = rest.find('/');
+    const std::string_view part = rest.substr(0, sep);
+    if (part.empty() || part == ".") return false;
+    if (part == "..") {
+      if (descending || ++ups > depth) return false;
+    } else {
+      descending = true;
+    }
+    if (sep == std::string_view::npos) break;
+    rest = rest.substr(sep + 1);
   }
   return true;
 }

@@ -45,7 +45,9 @@ struct RuntimePaths {
 // Either both paths or the message the main screen shows in place of the play controls.
 using Runtime = Result<RuntimePaths>;
 
-// The unpacked payload folder "app/<id>", unpacking it first when its marker is missing.
+// The unpacked payload folder "app/<id>", unpacking it first when its marker is missing. Entries
+// made on Unix keep their permission bits (less the umask, never set-id or sticky), and their
+// symbolic links stay links when they point inside the folder; elsewhere the unpacking fails.
 Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const PayloadArchive& payload);
 
 // The paths (ZOR_DOSBOX and ZOR_FILES replace them), or a message when unpacking failed.
@@ -60,5 +62,11 @@ void find_emulator(RuntimePaths& paths, const platform::Path& data_dir);
 // False for entry names that could leave the folder they are unpacked into or that Windows
 // cannot create: absolute names, drive letters, "..", reserved device names.
 bool is_safe_entry_name(std::string_view name);
+
+// Whether a symbolic link entry's target stays inside the unpacked folder: relative, ".."
+// only at its start and no higher than the link's folder, then plain names ("x.so.1.10" and
+// "../doc/x" of "dosbox/lib/x.so.1" are fine, "../../etc" of "dosbox/x" and "/usr/lib" are not).
+// `link_name` is a name that passed is_safe_entry_name.
+bool is_safe_link_target(std::string_view link_name, std::string_view target);
 
 }  // namespace zor

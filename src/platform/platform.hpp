@@ -81,11 +81,17 @@ Status replace_file(const Path& path, std::string_view bytes, std::string_view s
 // Each entry is tried once, so the call always ends. The error is the first system error text.
 Status remove_tree(const Path& path);
 
+// A symbolic link at `link` holding `target` as given, unresolved. Windows: refused (making one
+// there takes a privilege players lack, and the Windows payload has none).
+Status create_symlink(const Path& link, const Path& target);
+
 // A file being written piece by piece (unpacking, downloads). Closed by the destructor when
 // not closed explicitly; an explicit close reports a late write error.
 class OutFile {
  public:
-  static Result<OutFile> create(const Path& path);
+  // A new file gets the POSIX permission bits of `mode` less the umask; only the lowest nine
+  // count, so no set-id or sticky bit ever arrives. Windows has no such bits and ignores it.
+  static Result<OutFile> create(const Path& path, unsigned mode = 0666);
   OutFile(OutFile&& other) noexcept;
   OutFile& operator=(OutFile&& other) noexcept;
   OutFile(const OutFile&) = delete;

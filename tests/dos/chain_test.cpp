@@ -1,7 +1,8 @@
-// The road of a game on this machine: the launcher's own run_emulator asks Debian's dosbox what it
-// is, prepares the game folder, writes the configuration in classic dosbox's words and starts it;
-// ZORRUN.BAT runs ZOR.COM, which dials the development Hall through the emulated modem, logs in
-// with the saved key and leaves; poll_emulator then reports the farewell.
+// The road of a game on this machine, in Debian's classic dosbox and in the Linux build of DOSBox
+// Staging: the launcher's own run_emulator asks the emulator what it is, prepares the game
+// folder, writes the configuration in that emulator's words and starts it; ZORRUN.BAT runs
+// ZOR.COM, which dials the development Hall through the emulated modem, logs in with the saved
+// key and leaves; poll_emulator then reports the farewell.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -18,11 +19,23 @@
 namespace zor::test {
 namespace {
 
-class PlayChain : public ::testing::Test {
+enum class Emulator { Classic, Staging };
+
+const char* emulator_name(Emulator emulator) { return emulator == Emulator::Classic ? "classic" : "staging"; }
+void PrintTo(Emulator emulator, std::ostream* out) { *out << emulator_name(emulator); }
+
+class PlayChain : public ::testing::TestWithParam<Emulator> {
  protected:
   void SetUp() override {
-    dosbox_ = find_dosbox();
-    if (!dosbox_) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+    if (GetParam() == Emulator::Classic) {
+      dosbox_ = find_dosbox();
+      if (!dosbox_) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+    } else {
+      if (STAGING_DOSBOX.empty())
+        GTEST_SKIP() << "DOSBox Staging's Linux build was not found at configure time (ZOR_STAGING_ARCHIVES)";
+      dosbox_ = platform::path_from_utf8(STAGING_DOSBOX);
+      ASSERT_TRUE(std::filesystem::is_regular_file(*dosbox_)) << STAGING_DOSBOX;
+    }
   }
 
   // Prepares the game folder for a player who saved account and password with ZORSETUP, plays
@@ -32,10 +45,13 @@ class PlayChain : public ::testing::Test {
     settings.server = fmt::format(" 127.0.0.1:{} ", hall.port());
     Runtime runtime = RuntimePaths{*dosbox_, platform::Path(DOS_FILES)};
     // Only the test's keys and screen log come before the launcher's configuration: a second
-    // file whose start-up lines run first.
-    write(dir_ / "keys.conf", "[mixer]\nnosound = true\n\n[autoexec]\nSET ZORKEYS=X:\\ZOR\\KEYS.TXT\n"
-                              "SET ZORLOG=X:\\ZOR\\SCREEN.TXT\n");
-    runtime->emulator_lead = {"-conf", (dir_ / "keys.conf").native()};
+    // file whose start-up lines run first. Staging draws without OpenGL's shaders, which cost a
+    // lot in software; the picture is not looked at.
+    const bool staging = GetParam() == Emulator::Staging;
+    write(dir_ / "keys.conf", std::string(staging ? "[sdl]\noutput = texture\n\n" : "") +
+                                  "[mixer]\nnosound = true\n\n[autoexec]\nSET ZORKEYS=X:\\ZOR\\KEYS.TXT\n"
+                                  "SET ZORLOG=X:\\ZOR\\SCREEN.TXT\n");
+    runtime->emulator_lead = {staging ? "--conf" : "-conf", (dir_ / "keys.conf").native()};
     GameContext game{data_, settings, runtime};
     std::filesystem::create_directories(game_dir(data_));  // where the player's copy would be
     auto prepared = prepare_game_folder(game, false);
@@ -56,9 +72,11 @@ class PlayChain : public ::testing::Test {
     const StatusMessage started = run_emulator(game, held, false);
     EXPECT_EQ(started, StatusMessage::ok("Playing. Close the game window or leave the Hall to come back here."));
     EXPECT_EQ(read(cfg), text) << "the saved lines survive the preparation before every start";
-    EXPECT_EQ(runtime->dialect, (DosboxDialect{DosboxDialect::Kind::Classic, 0, 74}));
+    const DosboxDialect expected = staging ? DosboxDialect{} : DosboxDialect{DosboxDialect::Kind::Classic, 0, 74};
+    EXPECT_EQ(runtime->dialect, expected);
     if (!held) return started;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    // Staging's emulated time can run at a third of wall time on a loaded machine.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(staging ? 180 : 40);
     for (;;) {
       if (auto ended = poll_emulator(held)) return *ended;
       if (std::chrono::steady_clock::now() > give_up) {
@@ -79,8 +97,11 @@ class PlayChain : public ::testing::Test {
   std::optional<platform::Path> dosbox_;
   TempDir dir_;
   platform::Path data_ = dir_ / "data";
-  // No window, no sound device; dosbox keeps its own files in $HOME.
+  // No window, no sound device; dosbox keeps its own files in $HOME, Staging in XDG's folders.
   ScopedEnv home_{"HOME", dir_.path().native()};
+  ScopedEnv config_{"XDG_CONFIG_HOME", (dir_ / "config").native()};
+  ScopedEnv data_home_{"XDG_DATA_HOME", (dir_ / "share").native()};
+  ScopedEnv cache_{"XDG_CACHE_HOME", (dir_ / "cache").native()};
   ScopedEnv video_{"SDL_VIDEODRIVER", platform::os_from_utf8("dummy")};
   ScopedEnv audio_{"SDL_AUDIODRIVER", platform::os_from_utf8("dummy")};
 };
@@ -96,7 +117,7 @@ long count(const std::vector<std::string>& events, std::string_view event) {
   return std::count(events.begin(), events.end(), event);
 }
 
-TEST_F(PlayChain, SavedKeyLogsInAndQLeaves) {
+TEST_P(PlayChain, SavedKeyLogsInAndQLeaves) {
   RunningHall hall(options(false), store_with("Tester", "letmein"));
   EXPECT_EQ(play(hall, "Q"), StatusMessage::ok("Game closed. Farewell - may your road be safe."));
   const auto events = hall.events();
@@ -109,7 +130,7 @@ TEST_F(PlayChain, SavedKeyLogsInAndQLeaves) {
   EXPECT_NE(shown.find("Farewell - may your road be safe."), std::string::npos) << shown;
 }
 
-TEST_F(PlayChain, RestartRunsTheHallProgramAgain) {
+TEST_P(PlayChain, RestartRunsTheHallProgramAgain) {
   RunningHall hall(options(true), store_with("Tester", "letmein"));
   // Y accepts the update offer; the restarted ZOR.COM reads the keys from the start, and the Hall
   // menu ignores the Y before the Q.
@@ -121,6 +142,9 @@ TEST_F(PlayChain, RestartRunsTheHallProgramAgain) {
   const std::string shown = screen();
   EXPECT_NE(shown.find("starting it again"), std::string::npos) << shown;
 }
+
+INSTANTIATE_TEST_SUITE_P(Emulators, PlayChain, ::testing::Values(Emulator::Classic, Emulator::Staging),
+                         [](const auto& info) { return std::string(emulator_name(info.param)); });
 
 }  // namespace
 }  // namespace zor::test

@@ -1,7 +1,18 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <zip.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include "core/build_constants.hpp"
 #include "core/payload.hpp"
+#include "platform/process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
 
@@ -166,6 +177,166 @@ TEST_F(PayloadTest, AFileGoneFromTheUnpackedPayloadIsUnpackedAgain) {
     EXPECT_FALSE(fs::exists(dir / "app/ffffffffffff.tmp"));
   }
 }
+
+TEST(PayloadNames, SafeLinkTargetsTable) {
+  struct Case {
+    const char* link;
+    const char* target;
+  };
+  for (const Case ok : {Case{"dosbox/lib/libiir.so.1", "libiir.so.1.10.0"}, Case{"dosbox/lib/x", "../doc/x"},
+                        Case{"dosbox/lib/x", "../../files/ZOR.COM"}, Case{"dosbox/x", "lib/sub/y"},
+                        Case{"dosbox/x", ".."}, Case{"x", "y"}}) {
+    EXPECT_TRUE(is_safe_link_target(ok.link, ok.target)) << ok.link << " -> " << ok.target;
+  }
+  for (const Case bad : {Case{"dosbox/x", ""}, Case{"dosbox/x", "/etc/passwd"}, Case{"dosbox/x", "../../y"},
+                         Case{"x", "../y"}, Case{"dosbox/lib/x", "../../.."}, Case{"dosbox/x", "lib/../.."},
+                         Case{"dosbox/x", "lib/../y"}, Case{"dosbox/x", "./y"}, Case{"dosbox/x", "a//b"},
+                         Case{"dosbox/x", "a/"}, Case{"dosbox/x", "..\\..\\y"}, Case{"dosbox/x", "C:/y"},
+                         Case{"dosbox/x", "a\nb"}, Case{"a\\b", "../y"}}) {
+    EXPECT_FALSE(is_safe_link_target(bad.link, bad.target)) << bad.link << " -> " << bad.target;
+  }
+}
+
+// Links that would lead outside the folder, or let a later entry be written through them: the
+// unpacking stops, nothing lands outside and no final folder appears.
+TEST_F(PayloadTest, LinksLeavingTheFolderAreRefused) {
+  struct Case {
+    std::string name;
+    std::string archive;
+  };
+  const Case cases[] = {
+      {"absolute", ZipBuilder().symlink("dosbox/evil", "/tmp").build()},
+      {"up-and-out", ZipBuilder().symlink("dosbox/evil", "../../evil.txt").build()},
+      // Read as text it stays inside; followed, "up" is the folder itself and ".." its parent.
+      {"up-after-down", ZipBuilder().symlink("dosbox/up", "..").symlink("dosbox/evil", "up/../evil.txt").build()},
+      {"through-a-link",
+       ZipBuilder().symlink("dosbox/up", "..").symlink("dosbox/up/dosbox/l", "../../evil.txt").build()},
+      {"file-behind-a-link", ZipBuilder().symlink("dosbox/up", "..").file("dosbox/up/evil.txt", "x").build()},
+      {"folder-over-a-link", ZipBuilder().symlink("dosbox/a", "..").folder("dosbox/a/").build()},
+  };
+  for (const auto& c : cases) {
+    test::TempDir d(c.name);
+    auto r = ensure_unpacked(d.path(), as_payload(c.archive, "bbbbbbbbbbbb"));
+    EXPECT_FALSE(fs::exists(d / "evil.txt")) << c.name;
+    EXPECT_FALSE(fs::exists(d / "app/evil.txt")) << c.name;
+    EXPECT_FALSE(fs::exists(d / "app/bbbbbbbbbbbb")) << c.name;
+    EXPECT_FALSE(r) << c.name;
+    if (!r) {
+      EXPECT_TRUE(r.error().starts_with("Unpacking DOSBox: ")) << c.name << ": " << r.error();
+    }
+  }
+}
+
+#ifdef _WIN32
+
+TEST_F(PayloadTest, WindowsTakesNoLinksAndIgnoresUnixModes) {
+  const std::string with_link = ZipBuilder().folder("dosbox/lib/").unix_file("dosbox/lib/x.so.1.0", "lib", 0100755)
+                                    .symlink("dosbox/lib/x.so.1", "x.so.1.0").build();
+  auto refused = ensure_unpacked(dir.path(), as_payload(with_link, "bbbbbbbbbbbb"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Unpacking DOSBox: dosbox/lib/x.so.1: symbolic links are not made on Windows");
+
+  const std::string modes = ZipBuilder().unix_file("dosbox/run.sh", "#!/bin/sh\n", 0104755).build();
+  auto folder = ensure_unpacked(dir.path(), as_payload(modes, "cccccccccccc"));
+  ASSERT_TRUE(folder) << folder.error();
+  EXPECT_EQ(test::read(*folder / "dosbox/run.sh"), "#!/bin/sh\n");
+}
+
+#else
+
+fs::perms set_id_bits() { return fs::perms::set_uid | fs::perms::set_gid | fs::perms::sticky_bit; }
+
+// The permission bits a file got, the umask of the test applied.
+struct Umask {
+  explicit Umask(mode_t mask) : old(::umask(mask)) {}
+  ~Umask() { ::umask(old); }
+  mode_t old;
+};
+
+// What the build does: the zip program with -y packs a folder holding a program, a library with
+// its versioned link and a file marked set-id; unpacked, the program runs, the link is one.
+TEST_F(PayloadTest, ZipsModesAndLinksArriveAsPacked) {
+  const Umask umask(022);
+  const fs::path stage = dir / "stage";
+  test::write(stage / "dosbox/run.sh", "#!/bin/sh\necho \"ran in $(basename \"$(pwd)\")\"\n");
+  test::write(stage / "dosbox/lib/libx.so.1.0", std::string(5000, 'L'));
+  fs::create_symlink("libx.so.1.0", stage / "dosbox/lib/libx.so.1");
+  test::write(stage / "dosbox/tool", "#!/bin/sh\n");
+  fs::permissions(stage / "dosbox/run.sh", fs::perms(0755));
+  fs::permissions(stage / "dosbox/tool", fs::perms(06775));
+  const fs::path archive_path = dir / "p.zip";
+  ASSERT_EQ(std::system(fmt::format("cd '{}' && zip -q -X -y -r '{}' dosbox", stage.string(),
+                                    archive_path.string()).c_str()),
+            0);
+  const std::string archive = test::read(archive_path);
+
+  // The archive does carry the set-id bits and the link as a link, so their absence below is
+  // the unpacker's doing.
+  zip_error_t error;
+  zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
+  zip_t* za = zip_open_from_source(source, ZIP_RDONLY, &error);
+  ASSERT_NE(za, nullptr);
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  ASSERT_EQ(zip_file_get_external_attributes(za, zip_name_locate(za, "dosbox/tool", 0), 0, &system, &attributes), 0);
+  EXPECT_EQ(system, ZIP_OPSYS_UNIX);
+  EXPECT_EQ((attributes >> 16) & 07777, 06775u);
+  zip_stat_t link_stat;
+  ASSERT_EQ(zip_stat(za, "dosbox/lib/libx.so.1", 0, &link_stat), 0);
+  EXPECT_EQ(link_stat.size, std::string_view("libx.so.1.0").size());
+  zip_close(za);
+
+  auto folder = ensure_unpacked(dir / "data", as_payload(archive, "aaaaaaaaaaaa"));
+  ASSERT_TRUE(folder) << folder.error();
+  const fs::path unpacked = *folder / "dosbox";
+  EXPECT_TRUE(fs::is_symlink(unpacked / "lib/libx.so.1"));
+  EXPECT_EQ(fs::read_symlink(unpacked / "lib/libx.so.1"), "libx.so.1.0");
+  EXPECT_EQ(test::read(unpacked / "lib/libx.so.1"), std::string(5000, 'L'));
+  EXPECT_EQ(fs::status(unpacked / "run.sh").permissions(), fs::perms(0755));
+  EXPECT_EQ(fs::status(unpacked / "tool").permissions(), fs::perms(0755)) << "set-id bits dropped, umask 022 applied";
+
+  auto log = platform::ChildLog::create(dir / "run.log");
+  ASSERT_TRUE(log) << log.error();
+  auto streams = platform::ChildStreams::into(*log);
+  ASSERT_TRUE(streams) << streams.error();
+  auto process = platform::Process::start(unpacked / "run.sh", {}, unpacked, *streams);
+  ASSERT_TRUE(process) << process.error();
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!process->has_ended().value_or(true) && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(process->has_ended().value_or(false));
+  EXPECT_EQ(process->exit_code().value_or(-1), 0);
+  EXPECT_EQ(test::read(dir / "run.log"), "ran in dosbox\n");
+}
+
+TEST_F(PayloadTest, PermissionBitsLessTheUmaskAndNeverSetId) {
+  const Umask umask(027);
+  struct Case {
+    const char* name;
+    std::uint32_t mode;
+    fs::perms expected;
+  };
+  const Case cases[] = {
+      {"files/plain", 0100644, fs::perms(0640)},
+      {"files/program", 0100755, fs::perms(0750)},
+      {"files/everything", 0107777, fs::perms(0750)},
+      {"files/read-only", 0100444, fs::perms(0440)},
+      {"files/no-bits", 0100000, fs::perms(0640)},  // a writer that records no permissions
+  };
+  ZipBuilder builder;
+  for (const auto& c : cases) builder.unix_file(c.name, c.name, c.mode);
+  builder.file("files/unmarked", "x");
+  auto folder = ensure_unpacked(dir.path(), as_payload(builder.build(), "aaaaaaaaaaaa"));
+  ASSERT_TRUE(folder) << folder.error();
+  for (const auto& c : cases) {
+    EXPECT_EQ(fs::status(*folder / c.name).permissions(), c.expected) << c.name;
+    EXPECT_EQ(test::read(*folder / c.name), c.name);
+  }
+  EXPECT_EQ(fs::status(*folder / "files/unmarked").permissions() & (set_id_bits() | fs::perms::owner_exec),
+            fs::perms::none);
+}
+
+#endif
 
 }  // namespace
 }  // namespace zor

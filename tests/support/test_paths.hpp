@@ -18,5 +18,10 @@ extern const std::string_view DOS_FILES;
 extern const std::string_view DOS_TEST_FILES;
 // The folder the payload's files/ were packed from (ZOR_FILES_DIR).
 extern const std::string_view PAYLOAD_FILES_DIR;
+// The DOSBox folder the payload's dosbox/ was packed from (ZOR_DOSBOX_DIR); empty when none.
+extern const std::string_view PAYLOAD_DOSBOX_DIR;
+// The Linux build of DOSBox Staging, unpacked into the build folder for the tests; empty when
+// its archive was not found at configure time.
+extern const std::string_view STAGING_DOSBOX;
 
 }  // namespace zor::test

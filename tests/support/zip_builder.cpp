@@ -37,6 +37,15 @@ ZipBuilder& ZipBuilder::file(std::string name, std::string content, Method metho
   return *this;
 }
 
+ZipBuilder& ZipBuilder::unix_file(std::string name, std::string content, std::uint32_t mode) {
+  items_.push_back({std::move(name), std::move(content), false, Method::Deflate, mode});
+  return *this;
+}
+
+ZipBuilder& ZipBuilder::symlink(std::string name, std::string target) {
+  return unix_file(std::move(name), std::move(target), 0120777);
+}
+
 std::string ZipBuilder::build() const {
   zip_error_t err;
   zip_error_init(&err);
@@ -58,6 +67,12 @@ std::string ZipBuilder::build() const {
     EXPECT_GE(idx, 0) << item.name;
     zip_set_file_compression(za, static_cast<zip_uint64_t>(idx),
                              item.method == Method::Stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    if (item.unix_mode) {
+      EXPECT_EQ(zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(idx), 0, ZIP_OPSYS_UNIX,
+                                                 *item.unix_mode << 16),
+                0)
+          << item.name;
+    }
   }
   EXPECT_EQ(zip_close(za), 0);
   std::string out;

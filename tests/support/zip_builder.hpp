@@ -13,6 +13,10 @@ class ZipBuilder {
   enum class Method { Stored, Deflate };
   ZipBuilder& folder(std::string name);
   ZipBuilder& file(std::string name, std::string content, Method method = Method::Deflate);
+  // Entries as a Unix zip records them: a file with its mode (type and permission bits), and a
+  // symbolic link, whose bytes are its target.
+  ZipBuilder& unix_file(std::string name, std::string content, std::uint32_t mode);
+  ZipBuilder& symlink(std::string name, std::string target);
   std::string build() const;
 
  private:
@@ -21,6 +25,7 @@ class ZipBuilder {
     std::string content;
     bool is_folder = false;
     Method method = Method::Deflate;
+    std::optional<std::uint32_t> unix_mode = std::nullopt;
   };
   std::vector<Item> items_;
 };

@@ -77,8 +77,13 @@ Status rename_replacing(const Path& from, const Path& to) {
   return {};
 }
 
-Result<OutFile> OutFile::create(const Path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+Status create_symlink(const Path& link, const Path& target) {
+  if (::symlink(target.c_str(), link.c_str()) != 0) return fail(last_os_error_text());
+  return {};
+}
+
+Result<OutFile> OutFile::create(const Path& path, unsigned mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode & 0777));
   if (fd < 0) return fail(last_os_error_text());
   return OutFile(fd);
 }

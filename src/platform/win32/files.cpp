@@ -121,7 +121,9 @@ Status rename_replacing(const Path& from, const Path& to) {
   return {};
 }
 
-Result<OutFile> OutFile::create(const Path& path) {
+Status create_symlink(const Path&, const Path&) { return fail("symbolic links are not made on Windows"); }
+
+Result<OutFile> OutFile::create(const Path& path, unsigned /*mode*/) {
   HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return fail(last_os_error_text());
