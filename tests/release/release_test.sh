@@ -196,24 +196,26 @@ close_window() {
 }
 
 # The update line's row, below the Hall picture, in window pixels at 100 %.
-ROW_LEFT=28 ROW_TOP=204 ROW_WIDTH=584 ROW_HEIGHT=36
+ROW_LEFT=28 ROW_TOP=224 ROW_WIDTH=584 ROW_HEIGHT=36
 row_shot() {
   xwd -silent -name "$TITLE" 2>/dev/null | xwdtopnm 2>/dev/null |
-    pamcut -left $ROW_LEFT -top $ROW_TOP -width $ROW_WIDTH -height $ROW_HEIGHT 2>/dev/null | pnmtoplainpnm >"$1"
+    pamcut -left $ROW_LEFT -top $ROW_TOP -width $ROW_WIDTH -height $ROW_HEIGHT 2>/dev/null |
+    pnmtoplainpnm >"$1" 2>/dev/null
   [[ -s "$1" ]]
 }
-# Pixels of the "Update now" text's green (85, 255, 85) in a row shot.
+# Pixels of the "Update now" text's green (85, 255, 85, thin strokes blended onto the button)
+# in a row shot; nothing else in the row is green. The button's text gives about 140.
 green_pixels() {
   awk 'NR <= 3 { next }
        { for (i = 1; i <= NF; i++) { v[n++ % 3] = $i; if (n % 3) continue
-           if (v[1] >= 200 && v[0] <= 150 && v[2] <= 150 && v[1] - v[0] >= 90) g++ } }
+           if (v[1] >= 80 && v[1] >= 2 * v[0] && v[1] >= 2 * v[2]) g++ } }
        END { print g + 0 }' "$1"
 }
 # Waits up to $1 seconds for the update line to offer the new launcher.
 wait_offer() {
   local i
   for ((i = 0; i < $1 * 2; i++)); do
-    row_shot "$work/row.ppm" && (($(green_pixels "$work/row.ppm") > 20)) && return 0
+    row_shot "$work/row.ppm" && (($(green_pixels "$work/row.ppm") > 40)) && return 0
     sleep 0.5
   done
   return 1
@@ -252,11 +254,13 @@ grep -qF "GET /$new_name" "$work/server.log" || fail "\"Update now\" did not sta
 rows=()
 for ((i = 0; i < 40; i++)); do
   row_shot "$work/row.ppm" || break
-  (($(green_pixels "$work/row.ppm") == 0)) && rows+=("$(md5sum <"$work/row.ppm")")
+  if (($(green_pixels "$work/row.ppm") == 0)); then
+    rows+=("$(md5sum <"$work/row.ppm")")
+    ((${#rows[@]} == 3)) && x_screenshot "$TITLE" "$KEEP_DIR/downloading.png"
+  fi
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.25
 done
-x_screenshot "$TITLE" "$KEEP_DIR/downloading.png" 2>/dev/null
 distinct=$(printf '%s\n' "${rows[@]}" | sort -u | wc -l)
 ((${#rows[@]} >= 2 && distinct >= 2)) ||
   fail "no moving progress seen: ${#rows[@]} shots without the button, $distinct different"
@@ -269,11 +273,12 @@ pid=""
 # The new program, started by the old one.
 x_wait_window "$TITLE" 120 >/dev/null || fail "no window of the new program within 120 s"
 wait_version "$new_version" 60 || fail "settings.json does not record $new_version: $(cat "$data/settings.json" 2>&1)"
-step "new program up"
 new_pids=($(program_pids 'ZOR Ascendra.exe'))
 ((${#new_pids[@]} >= 1)) || fail "no process runs $installed"
+step "new program up (${#new_pids[@]} process)"
 for p in "${new_pids[@]}"; do
-  args="$(tr '\0' '\n' <"/proc/$p/cmdline" | sed -n '/ZOR Ascendra\.exe/,$p' | tail -n +2)"
+  # Wine lists the Windows program's arguments after its path (and pads with empty ones).
+  args="$(tr '\0' '\n' <"/proc/$p/cmdline" | sed -n '/ZOR Ascendra\.exe/,$p' | tail -n +2 | grep -v '^$')"
   [[ -z "$args" ]] || fail "the new program was started with arguments: $args"
 done
 cmp -s "$installed" "$work/new/$new_name" || fail "$installed is not the new program"
@@ -296,5 +301,7 @@ close_window "$pid"
 wait "$pid"
 pid=""
 step "next start: no old program left, version $new_version"
-grep -h "^release: " "$work/old.log" "$work/new.log" | grep -E "players' program|goal"
+# Every update check of the four runs found what it looked for.
+[[ ! -e "$data/update.log" ]] || fail "the update checks logged errors"
+grep -E "players' program|goal" "$work/new.log"
 echo "release: passed; screenshots in $KEEP_DIR"
