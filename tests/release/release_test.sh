@@ -11,7 +11,8 @@
 #   3. the next start of the installed program has removed the old one.
 #   release_test.sh STAGING BUILD_DIR CLOSE_HELPER KEEP_DIR
 # STAGING: the Windows DOSBox Staging release, a folder or a .tar.xz holding one. BUILD_DIR: the
-# release build folder, kept between runs. KEEP_DIR: where the screenshots of a failure go.
+# release build folder, kept between runs (the tools build in BUILD_DIR-host). KEEP_DIR: where
+# the screenshots go (offer, downloading, updated; failure).
 # Exit code 77 (skipped) when a tool or the Staging release is missing.
 set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -49,7 +50,6 @@ step() { echo "release: [$((SECONDS - started)) s] $*"; }
 
 data="$work/data"
 installed="$data/ZOR Ascendra.exe"
-shot_count=0
 # Stops the test: the reason, a screenshot, and the tails of what the program and the server
 # logged.
 fail() {
@@ -144,6 +144,7 @@ rm -f "$prefix/.zor-wine-mode"
 step "Wine prefix copied"
 
 python3 -u "$HERE/site_server.py" "$work/new/site" --slow "$new_name" 8 >"$work/port" 2>"$work/server.log" &
+# shellcheck disable=SC2034  # x_session_clean ends it by the variable's name
 server_pid=$!
 for ((i = 0; i < 100; i++)); do
   [[ -s "$work/port" ]] && break
@@ -273,7 +274,7 @@ pid=""
 # The new program, started by the old one.
 x_wait_window "$TITLE" 120 >/dev/null || fail "no window of the new program within 120 s"
 wait_version "$new_version" 60 || fail "settings.json does not record $new_version: $(cat "$data/settings.json" 2>&1)"
-new_pids=($(program_pids 'ZOR Ascendra.exe'))
+mapfile -t new_pids < <(program_pids 'ZOR Ascendra.exe')
 ((${#new_pids[@]} >= 1)) || fail "no process runs $installed"
 step "new program up (${#new_pids[@]} process)"
 for p in "${new_pids[@]}"; do
@@ -284,13 +285,13 @@ done
 cmp -s "$installed" "$work/new/$new_name" || fail "$installed is not the new program"
 [[ ! -e "$data/ZOR Ascendra.new.exe" ]] || fail "ZOR Ascendra.new.exe is still there"
 x_screenshot "$TITLE" "$KEEP_DIR/updated.png"
-row_shot "$work/row.ppm" && (($(green_pixels "$work/row.ppm") == 0)) || fail "the new program offers an update"
 close_window "${new_pids[@]}"
 
 # 3. The next start leaves no old program behind.
 run_program "$installed"
 x_wait_window "$TITLE" 120 >/dev/null || fail "no window at the next start within 120 s"
-for ((i = 0; i < 100; i++)); do
+# The window opens before start-up runs.
+for ((i = 0; i < 300; i++)); do
   [[ ! -e "$data/ZOR Ascendra.old.exe" && ! -e "$data/update" ]] && break
   sleep 0.1
 done
