@@ -9,7 +9,7 @@ linux_only=0
 [[ "${1:-}" == "--linux-only" ]] && linux_only=1
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache zip unzip openssl
+  build-essential cmake ninja-build pkg-config ccache zip unzip openssl python3
   libzip-dev libmbedtls-dev nlohmann-json3-dev libfmt-dev googletest libgtest-dev libgmock-dev
   libcurl4-openssl-dev libssl-dev libpng-dev nasm libasio-dev dosbox
   libglfw3-dev libimgui-dev libfreetype-dev libx11-dev fonts-open-sans fonts-dejavu-core

@@ -9,7 +9,8 @@ if [[ $# -lt 1 ]]; then
 fi
 
 ZOR_CACHE="${ZOR_CACHE:-/var/cache/zor-ascendra}"
-export WINEPREFIX="$ZOR_CACHE/wineprefix"
+# ZOR_WINEPREFIX: a copy of the prefix of one's own, whose Wine session no other run shares.
+export WINEPREFIX="${ZOR_WINEPREFIX:-$ZOR_CACHE/wineprefix}"
 export WINEDEBUG=-all
 # No Mono/Gecko: they are not installable offline and the prompts would hang a headless run.
 export WINEDLLOVERRIDES="mscoree,mshtml="

@@ -12,6 +12,9 @@ set(CMAKE_CXX_COMPILER ${_zor_triple}-g++-posix)
 set(CMAKE_RC_COMPILER  ${_zor_triple}-windres)
 set(CMAKE_AR           ${_zor_triple}-ar     CACHE FILEPATH "")
 set(CMAKE_RANLIB       ${_zor_triple}-ranlib CACHE FILEPATH "")
+# A distribution build splits the debug information off the program with these.
+set(CMAKE_OBJCOPY      ${_zor_triple}-objcopy CACHE FILEPATH "")
+set(CMAKE_STRIP        ${_zor_triple}-strip   CACHE FILEPATH "")
 
 # The environment wins (win-deps.sh exports it for a relocated cache); otherwise
 # -DZOR_WIN_PREFIX=... or the default cache location.

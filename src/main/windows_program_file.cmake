@@ -36,7 +36,12 @@ add_custom_command(
   DEPENDS ${icon_pack_target} ${PROJECT_SOURCE_DIR}/src/core/assets/window_icon_pixels.inc
   COMMENT "Making the program file's icon group")
 
-set(ZOR_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+# Four numbers: the version's own, padded with zeros (a suffix such as "-rc1" has no place here).
+string(REGEX REPLACE "-.*" "" version_numbers "${ZOR_VERSION}")
+string(REPLACE "." ";" version_numbers "${version_numbers}")
+list(APPEND version_numbers 0 0 0 0)
+list(SUBLIST version_numbers 0 4 version_numbers)
+list(JOIN version_numbers "," ZOR_VERSION_COMMAS)
 set(program_manifest ${CMAKE_CURRENT_SOURCE_DIR}/zor-ascendra.manifest)
 configure_file(program_file.rc.in ${CMAKE_CURRENT_BINARY_DIR}/program_file.rc @ONLY)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/program_file.rc

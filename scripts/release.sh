@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Makes a Windows release: the players' program (a distribution build, stripped, its debug
+# information kept aside) and the update site that announces it, signed with the release key.
+#
+#   scripts/release.sh --dosbox DIR --digest-table FILE --key KEY.pem --out DIR [options]
+#
+#   --dosbox DIR          the Windows DOSBox Staging release folder (dosbox.exe, DLLs, doc/, resources/)
+#   --digest-table FILE   the accepted 2.22 digests, written by zor_digest_table from a genuine copy
+#   --key KEY.pem         the private release key; the program carries its public half
+#   --out DIR             where the release goes; must be empty or not exist yet
+#   --version V           the launcher's version (default: the project's)
+#   --hall-version V      the version of the Hall release made of the DOS programs
+#                         (default: the one the launcher carries, BUILTIN_DOS_VERSION)
+#   --site HOST, --update-base URL, --game-server HOST:PORT
+#                         the built-in web site, update server and game server (default: the build's)
+#   --build-dir DIR       the Windows build folder (default: build/release-windows); zor-publish
+#                         builds in DIR-host. Never one of the presets' folders.
+#
+# Writes OUT/ZORAscendra-V.exe (the program players download), OUT/debug/ (its debug
+# information, not for players) and OUT/site/ (copy it to the web server's download folder).
+set -euo pipefail
+REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+usage() {
+  sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  exit 2
+}
+die() {
+  echo "release: $*" >&2
+  exit 1
+}
+
+dosbox="" table="" key="" out="" version="" hall_version="" site="" update_base="" game_server=""
+build_dir="$REPO_ROOT/build/release-windows"
+while (($#)); do
+  [[ $# -ge 2 ]] || usage
+  case "$1" in
+    --dosbox) dosbox="$2" ;;
+    --digest-table) table="$2" ;;
+    --key) key="$2" ;;
+    --out) out="$2" ;;
+    --version) version="$2" ;;
+    --hall-version) hall_version="$2" ;;
+    --site) site="$2" ;;
+    --update-base) update_base="$2" ;;
+    --game-server) game_server="$2" ;;
+    --build-dir) build_dir="$2" ;;
+    *) usage ;;
+  esac
+  shift 2
+done
+[[ -n "$dosbox" && -n "$table" && -n "$key" && -n "$out" ]] || usage
+[[ -f "$dosbox/dosbox.exe" ]] || die "$dosbox holds no dosbox.exe"
+[[ -f "$table" ]] || die "no digest table $table"
+[[ -f "$key" ]] || die "no key $key"
+if [[ -e "$out" ]] && [[ -n "$(ls -A "$out")" ]]; then
+  die "$out is not empty"
+fi
+dosbox="$(realpath "$dosbox")" table="$(realpath "$table")" key="$(realpath "$key")"
+out="$(realpath -m "$out")" build_dir="$(realpath -m "$build_dir")"
+for preset_dir in $(sed -n 's#.*"binaryDir": "${sourceDir}/\(.*\)".*#\1#p' "$REPO_ROOT/CMakePresets.json"); do
+  [[ "$build_dir" != "$REPO_ROOT/$preset_dir" && "$build_dir-host" != "$REPO_ROOT/$preset_dir" ]] ||
+    die "$build_dir (or $build_dir-host) is the build folder of a preset"
+done
+mkdir -p "$out" "$build_dir"
+if [[ -z "$hall_version" ]]; then
+  hall_version="$(sed -n 's/.*BUILTIN_DOS_VERSION = "\(.*\)";.*/\1/p' "$REPO_ROOT/src/core/dos_programs.hpp")"
+  [[ -n "$hall_version" ]] || die "no BUILTIN_DOS_VERSION in src/core/dos_programs.hpp"
+fi
+jobs="${ZOR_JOBS:-2}"
+source "$REPO_ROOT/scripts/env.sh"
+
+# zor-publish runs here, so it is built for this machine.
+host="$build_dir-host"
+echo "release: zor-publish in $host"
+bash "$REPO_ROOT/scripts/host-tools.sh" "$host" zor_publish || die "building zor-publish failed"
+publish="$host/bin/zor-publish"
+
+# The public key file, rewritten only when it changes: the build depends on it.
+"$publish" key-text --key "$key" >"$build_dir/release-key.txt.new" || die "zor-publish key-text failed"
+if cmp -s "$build_dir/release-key.txt.new" "$build_dir/release-key.txt"; then
+  rm "$build_dir/release-key.txt.new"
+else
+  mv "$build_dir/release-key.txt.new" "$build_dir/release-key.txt"
+fi
+
+# Every setting is given on each run, so nothing of an earlier run stays in the folder's cache.
+settings=(
+  -DZOR_DISTRIBUTION=ON -DZOR_DOSBOX_DIR="$dosbox" -DZOR_DIGEST_TABLE="$table"
+  -DZOR_RELEASE_KEY_FILE="$build_dir/release-key.txt" -DZOR_LAUNCHER_VERSION="$version"
+)
+for pair in "ZOR_SITE=$site" "ZOR_UPDATE_BASE=$update_base" "ZOR_GAME_SERVER=$game_server"; do
+  if [[ -n "${pair#*=}" ]]; then settings+=("-D$pair"); else settings+=("-U${pair%%=*}"); fi
+done
+echo "release: Windows build in $build_dir"
+cmake -S "$REPO_ROOT" -B "$build_dir" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$REPO_ROOT/cmake/toolchains/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_BUILD_TESTS=OFF -DZOR_BUILD_BENCH=OFF \
+  "${settings[@]}" >"$build_dir/configure.log" ||
+  { cat "$build_dir/configure.log" >&2; die "configuring the Windows build failed"; }
+cmake --build "$build_dir" --target zor_ascendra -j "$jobs" >"$build_dir/build.log" ||
+  { tail -n 40 "$build_dir/build.log" >&2; die "building the program failed"; }
+
+built="$build_dir/bin/zor-ascendra.exe"
+version="$(sed -n 's/.*LAUNCHER_VERSION = "\(.*\)";.*/\1/p' "$build_dir/src/core/build_constants.cpp")"
+[[ -n "$version" ]] || die "no LAUNCHER_VERSION in $build_dir/src/core/build_constants.cpp"
+program="$out/ZORAscendra-$version.exe"
+cp "$built" "$program"
+mkdir -p "$out/debug"
+cp "$built.debug" "$out/debug/"
+
+dos="$build_dir/dos/files"
+"$publish" launcher --key "$key" --version "$version" --out "$out/site" "windows=$program" ||
+  die "zor-publish launcher failed"
+"$publish" hall --key "$key" --version "$hall_version" --out "$out/site" \
+  "$dos/ZOR.COM" "$dos/HALL.DAX" "$dos/ZORSETUP.COM" || die "zor-publish hall failed"
+
+# The size players download, against the goal: about 15 MB in all, of which the payload of
+# DOSBox Staging 0.83.0 (dosbox.exe 24,577,024 bytes) takes 9,319,771.
+size_of() { stat -c %s "$1"; }
+mb() { awk -v n="$1" 'BEGIN { printf "%.1f MB", n / 1e6 }'; }
+program_size=$(size_of "$program")
+payload_size=$(size_of "$build_dir/src/main/payload.zip")
+dosbox_size=$(size_of "$dosbox/dosbox.exe")
+rest=$((program_size - payload_size))
+goal=15000000 goal_payload=9319771
+echo "release: $program"
+echo "release: the players' program is $program_size bytes ($(mb "$program_size")):" \
+     "payload $payload_size ($(mb "$payload_size"), its dosbox.exe $(mb "$dosbox_size") unpacked)," \
+     "the launcher itself $rest ($(mb "$rest"))"
+if ((program_size <= goal)); then
+  echo "release: within the goal of $(mb $goal)"
+elif ((rest <= goal - goal_payload)); then
+  echo "release: over the goal of $(mb $goal) by $(mb $((program_size - goal))), all of it payload:" \
+       "this DOSBox packs to $(mb "$payload_size") where 0.83.0's release packs to $(mb $goal_payload)"
+else
+  echo "release: over the goal of $(mb $goal): the launcher itself is $(mb "$rest")," \
+       "over its $(mb $((goal - goal_payload))) share"
+fi
+echo "release: debug information in $out/debug/ ($(mb "$(size_of "$built.debug")")), not for players"
+echo "release: update site $out/site (launcher $version, Hall programs $hall_version)"

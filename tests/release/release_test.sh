@@ -1,0 +1,308 @@
+#!/usr/bin/env bash
+# A Windows release end to end. scripts/release.sh makes two releases with a throw-away key and a
+# digest table of the synthetic copy: an "old" players' program at the project's version and a
+# "new" one a patch level above. Then, under Wine on Xvfb, against a local web server holding
+# the new release's update site:
+#   1. the old program starts with a fresh data folder, installs itself there and offers the
+#      new launcher;
+#   2. the installed old program offers it again; "Update now" (by keyboard) downloads it with
+#      the percentage moving, swaps it in for the running program and starts it without
+#      arguments; the new program runs and records its version;
+#   3. the next start of the installed program has removed the old one.
+#   release_test.sh STAGING BUILD_DIR CLOSE_HELPER KEEP_DIR
+# STAGING: the Windows DOSBox Staging release, a folder or a .tar.xz holding one. BUILD_DIR: the
+# release build folder, kept between runs (the tools build in BUILD_DIR-host). KEEP_DIR: where
+# the screenshots go (offer, downloading, updated; failure).
+# Exit code 77 (skipped) when a tool or the Staging release is missing.
+set -uo pipefail
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+REPO_ROOT="$(cd "$HERE/../.." && pwd)"
+STAGING="$1" BUILD_DIR="$2" CLOSE_HELPER="$3" KEEP_DIR="$4"
+TITLE="Grimholt Ascendra"
+source "$REPO_ROOT/tests/smoke/x_session.sh"
+
+skip() {
+  echo "release: $*, skipped"
+  exit 77
+}
+for tool in Xvfb xwininfo xwd xwdtopnm pnmtopng pnmtoplainpnm pamcut xdotool openssl python3 wine \
+            x86_64-w64-mingw32-objdump; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+[[ -x "$CLOSE_HELPER" ]] || skip "no $CLOSE_HELPER"
+[[ -e "$STAGING" ]] || skip "no DOSBox Staging release at \"$STAGING\""
+
+work="$(mktemp -d)"
+pid="" server_pid=""
+prefix="$work/wineprefix"
+cleanup() {
+  # Everything still running in the test's own Wine prefix is the test's.
+  [[ -d "$prefix" ]] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null
+  x_session_clean
+}
+x_session_clean_on_exit "$work" pid server_pid
+trap cleanup EXIT
+mkdir -p "$KEEP_DIR"
+rm -f "$KEEP_DIR"/*.png
+
+started=$SECONDS
+step() { echo "release: [$((SECONDS - started)) s] $*"; }
+
+data="$work/data"
+installed="$data/ZOR Ascendra.exe"
+# Stops the test: the reason, a screenshot, and the tails of what the program and the server
+# logged.
+fail() {
+  echo "release: FAILED: $*" >&2
+  if [[ -n "${DISPLAY:-}" && -n "$(x_window_id "$TITLE")" ]]; then
+    local shot="$KEEP_DIR/failure.png"
+    x_screenshot "$TITLE" "$shot" && echo "release: screenshot $shot" >&2
+  fi
+  if [[ -f "$data/update.log" ]]; then
+    echo "release: update.log:" >&2
+    tail -n 20 "$data/update.log" >&2
+  else
+    echo "release: no update.log in the data folder" >&2
+  fi
+  for log in "$work"/program-*.log "$work/server.log"; do
+    [[ -s "$log" ]] || continue
+    echo "release: $(basename "$log"):" >&2
+    tail -n 20 "$log" >&2
+  done
+  exit 1
+}
+
+# --- The two releases ---------------------------------------------------------------------
+if [[ -d "$STAGING" ]]; then
+  dosbox="$STAGING"
+else
+  tar -xJf "$STAGING" -C "$work" || fail "cannot unpack $STAGING"
+  dosbox="$(dirname "$(find "$work" -maxdepth 3 -name dosbox.exe | head -n1)")"
+fi
+[[ -f "$dosbox/dosbox.exe" ]] || fail "no dosbox.exe in $STAGING"
+
+# Test runs from two build folders of the project share the release build folder: one at a time.
+mkdir -p "$(dirname "$BUILD_DIR")"
+exec 9>"$BUILD_DIR.lock"
+flock -w 3000 9 || fail "another run held $BUILD_DIR.lock for 50 minutes"
+
+openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$work/key.pem" 2>/dev/null ||
+  fail "openssl genpkey failed"
+
+# A table the distribution build accepts, which shares no digest with the synthetic copy's: every
+# file of the copy one byte longer, and eleven more GAME.EXE of one more byte each.
+tools="$BUILD_DIR-host"
+bash "$REPO_ROOT/scripts/host-tools.sh" "$tools" zor_synthetic_copy_tool zor_digest_table ||
+  fail "building the copy tools failed"
+"$tools/bin/zor_synthetic_copy" folder "$work/copy" --no-disk1 || fail "zor_synthetic_copy failed"
+for file in "$work/copy"/*; do printf '+' >>"$file"; done
+more=()
+for i in $(seq 1 11); do
+  mkdir "$work/exe$i"
+  cp "$work/copy/GAME.EXE" "$work/exe$i/GAME.EXE"
+  printf '%02d' "$i" >>"$work/exe$i/GAME.EXE"
+  more+=("$work/exe$i/GAME.EXE")
+done
+"$tools/bin/zor_digest_table" "$work/digests.md5" "$work/copy" "${more[@]}" || fail "zor_digest_table failed"
+step "key and digest table made"
+
+project_version="$(sed -n 's/^project(zor_ascendra VERSION \([0-9.]*\).*/\1/p' "$REPO_ROOT/CMakeLists.txt")"
+old_version="$project_version"
+new_version="$(awk -F. -v OFS=. '{ $NF = $NF + 1; print }' <<<"$project_version")"
+release() {
+  local out="$1"
+  shift
+  bash "$REPO_ROOT/scripts/release.sh" --dosbox "$dosbox" --digest-table "$work/digests.md5" \
+    --key "$work/key.pem" --build-dir "$BUILD_DIR" --out "$out" "$@" 2>&1 | tee "$out.log"
+  return "${PIPESTATUS[0]}"
+}
+release "$work/old" || fail "release.sh (old) failed"
+step "old release $old_version made"
+release "$work/new" --version "$new_version" || fail "release.sh (new) failed"
+step "new release $new_version made"
+exec 9>&-
+old_program="$work/old/ZORAscendra-$old_version.exe"
+new_name="ZORAscendra-$new_version.exe"
+[[ -f "$old_program" && -f "$work/new/$new_name" ]] || fail "release.sh made no ZORAscendra-VERSION.exe"
+cmp -s "$work/new/$new_name" "$work/new/site/$new_name" || fail "the site's program is not the release's"
+for file in launcher.txt launcher.sig release/manifest.txt release/manifest.sig release/ZOR.COM; do
+  [[ -f "$work/new/site/$file" ]] || fail "the update site has no $file"
+done
+grep -qx "VERSION $new_version" "$work/new/site/launcher.txt" || fail "launcher.txt: $(cat "$work/new/site/launcher.txt")"
+# Players get no debug information; it stays in the release's debug folder.
+sections="$(x86_64-w64-mingw32-objdump -h "$old_program")"
+grep -q '\.debug_' <<<"$sections" && fail "the players' program carries debug information"
+grep -q '\.gnu_debuglink' <<<"$sections" || fail "the players' program names no debug file"
+x86_64-w64-mingw32-objdump -h "$work/old/debug/zor-ascendra.exe.debug" | grep -q '\.debug_info' ||
+  fail "the kept debug file holds no debug information"
+
+# --- Under Wine ---------------------------------------------------------------------------------
+# A private copy of the Wine prefix: its own wineserver, so no other test's Wine session waits
+# for this one or ends it, and the clean-up ends exactly this test's programs.
+cp -a "${ZOR_CACHE:-/var/cache/zor-ascendra}/wineprefix" "$prefix" || fail "cannot copy the Wine prefix"
+rm -f "$prefix/.zor-wine-mode"
+step "Wine prefix copied"
+
+python3 -u "$HERE/site_server.py" "$work/new/site" --slow "$new_name" 8 >"$work/port" 2>"$work/server.log" &
+# shellcheck disable=SC2034  # x_session_clean ends it by the variable's name
+server_pid=$!
+for ((i = 0; i < 100; i++)); do
+  [[ -s "$work/port" ]] && break
+  sleep 0.1
+done
+port="$(awk '/^port / { print $2 }' "$work/port")"
+[[ -n "$port" ]] || fail "the site server did not start"
+
+x_session_start || skip "Xvfb does not start"
+mkdir -p "$work/home"
+data_env="Z:${data//\//\\}"
+
+run_count=0
+# Starts a Windows program ($1) on the display with the test's data folder and update server.
+run_program() {
+  run_count=$((run_count + 1))
+  ZOR_WINE_KEEP_DISPLAY=1 ZOR_WINEPREFIX="$prefix" HOME="$work/home" ZOR_DATA="$data_env" \
+    ZOR_UPDATE_BASE="http://127.0.0.1:$port/" \
+    bash "$REPO_ROOT/scripts/wine-run.sh" "$1" >"$work/program-$run_count.log" 2>&1 &
+  pid=$!
+}
+# The processes of the test's Wine prefix running the program file named $1.
+program_pids() {
+  local p
+  for p in /proc/[0-9]*; do
+    grep -qsz "^WINEPREFIX=$prefix\$" "$p/environ" 2>/dev/null || continue
+    tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -qF "$1" && echo "${p#/proc/}"
+  done
+}
+# Waits up to $2 seconds for the settings to record launcher version $1.
+wait_version() {
+  local i
+  for ((i = 0; i < $2 * 10; i++)); do
+    grep -qs "\"launcher_version\": \"$1\"" "$data/settings.json" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Asks the window to close and waits up to 30 s for the processes $@ to end.
+close_window() {
+  "$CLOSE_HELPER" "$TITLE" >/dev/null || fail "could not ask the window to close"
+  local i p alive
+  for ((i = 0; i < 300; i++)); do
+    alive=0
+    for p in "$@"; do kill -0 "$p" 2>/dev/null && alive=1; done
+    ((alive)) || return 0
+    sleep 0.1
+  done
+  fail "the program did not end within 30 s of closing its window"
+}
+
+# The update line's row, below the Hall picture, in window pixels at 100 %.
+ROW_LEFT=28 ROW_TOP=224 ROW_WIDTH=584 ROW_HEIGHT=36
+row_shot() {
+  xwd -silent -name "$TITLE" 2>/dev/null | xwdtopnm 2>/dev/null |
+    pamcut -left $ROW_LEFT -top $ROW_TOP -width $ROW_WIDTH -height $ROW_HEIGHT 2>/dev/null |
+    pnmtoplainpnm >"$1" 2>/dev/null
+  [[ -s "$1" ]]
+}
+# Pixels of the "Update now" text's green (85, 255, 85, thin strokes blended onto the button)
+# in a row shot; nothing else in the row is green. The button's text gives about 140.
+green_pixels() {
+  awk 'NR <= 3 { next }
+       { for (i = 1; i <= NF; i++) { v[n++ % 3] = $i; if (n % 3) continue
+           if (v[1] >= 80 && v[1] >= 2 * v[0] && v[1] >= 2 * v[2]) g++ } }
+       END { print g + 0 }' "$1"
+}
+# Waits up to $1 seconds for the update line to offer the new launcher.
+wait_offer() {
+  local i
+  for ((i = 0; i < $1 * 2; i++)); do
+    row_shot "$work/row.ppm" && (($(green_pixels "$work/row.ppm") > 40)) && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+# 1. The old program, downloaded, starts with a fresh data folder.
+run_program "$old_program"
+x_wait_window "$TITLE" 120 >/dev/null || fail "no window titled \"$TITLE\" within 120 s"
+wait_version "$old_version" 60 || fail "settings.json does not record $old_version: $(cat "$data/settings.json" 2>&1)"
+step "old program up (first start, fresh data folder)"
+wait_offer 60 || fail "no offer of the new launcher within 60 s"
+x_screenshot "$TITLE" "$KEEP_DIR/offer.png"
+step "offer shown"
+cmp -s "$installed" "$old_program" || fail "the old program did not install itself as $installed"
+close_window "$pid"
+wait "$pid"
+code=$?
+pid=""
+[[ $code == 0 ]] || fail "exit code $code after closing the window"
+
+# 2. The installed old program: "Update now".
+run_program "$installed"
+x_wait_window "$TITLE" 120 >/dev/null || fail "no window from the installed program within 120 s"
+wait_offer 60 || fail "no offer of the new launcher within 60 s"
+step "installed old program up, offering $new_version"
+id="$(x_window_id "$TITLE")"
+xdotool windowfocus --sync "$id" 2>/dev/null || fail "cannot focus the window"
+# The focus starts at "Choose game folder..."; "Update now" comes just before it.
+xdotool key --delay 200 shift+Tab Return
+for ((i = 0; i < 300; i++)); do
+  grep -qF "GET /$new_name" "$work/server.log" && break
+  sleep 0.1
+done
+grep -qF "GET /$new_name" "$work/server.log" || fail "\"Update now\" did not start the download within 30 s"
+# While the download runs the button is gone and the percentage moves.
+rows=()
+for ((i = 0; i < 40; i++)); do
+  row_shot "$work/row.ppm" || break
+  if (($(green_pixels "$work/row.ppm") == 0)); then
+    rows+=("$(md5sum <"$work/row.ppm")")
+    ((${#rows[@]} == 3)) && x_screenshot "$TITLE" "$KEEP_DIR/downloading.png"
+  fi
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.25
+done
+distinct=$(printf '%s\n' "${rows[@]}" | sort -u | wc -l)
+((${#rows[@]} >= 2 && distinct >= 2)) ||
+  fail "no moving progress seen: ${#rows[@]} shots without the button, $distinct different"
+step "download progress shown (${#rows[@]} shots, $distinct different)"
+x_wait_exit "$pid" 120
+code=$?
+pid=""
+[[ $code == 0 ]] || fail "the old program did not end with exit code 0 after the update ($code)"
+
+# The new program, started by the old one.
+x_wait_window "$TITLE" 120 >/dev/null || fail "no window of the new program within 120 s"
+wait_version "$new_version" 60 || fail "settings.json does not record $new_version: $(cat "$data/settings.json" 2>&1)"
+mapfile -t new_pids < <(program_pids 'ZOR Ascendra.exe')
+((${#new_pids[@]} >= 1)) || fail "no process runs $installed"
+step "new program up (${#new_pids[@]} process)"
+for p in "${new_pids[@]}"; do
+  # Wine lists the Windows program's arguments after its path (and pads with empty ones).
+  args="$(tr '\0' '\n' <"/proc/$p/cmdline" | sed -n '/ZOR Ascendra\.exe/,$p' | tail -n +2 | grep -v '^$')"
+  [[ -z "$args" ]] || fail "the new program was started with arguments: $args"
+done
+cmp -s "$installed" "$work/new/$new_name" || fail "$installed is not the new program"
+[[ ! -e "$data/ZOR Ascendra.new.exe" ]] || fail "ZOR Ascendra.new.exe is still there"
+x_screenshot "$TITLE" "$KEEP_DIR/updated.png"
+close_window "${new_pids[@]}"
+
+# 3. The next start leaves no old program behind.
+run_program "$installed"
+x_wait_window "$TITLE" 120 >/dev/null || fail "no window at the next start within 120 s"
+# The window opens before start-up runs.
+for ((i = 0; i < 300; i++)); do
+  [[ ! -e "$data/ZOR Ascendra.old.exe" && ! -e "$data/update" ]] && break
+  sleep 0.1
+done
+[[ ! -e "$data/ZOR Ascendra.old.exe" ]] || fail "ZOR Ascendra.old.exe is still there at the next start"
+[[ ! -e "$data/update" ]] || fail "the update folder is still there at the next start"
+wait_version "$new_version" 10 || fail "settings.json: $(cat "$data/settings.json")"
+close_window "$pid"
+wait "$pid"
+pid=""
+step "next start: no old program left, version $new_version"
+# Every update check of the four runs found what it looked for.
+[[ ! -e "$data/update.log" ]] || fail "the update checks logged errors"
+grep -E "players' program|goal" "$work/new.log"
+echo "release: passed; screenshots in $KEEP_DIR"
