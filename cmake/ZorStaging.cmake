@@ -1,6 +1,12 @@
 # Builds of DOSBox Staging 0.83 made for the tests, kept as archives outside the repository
 # (ZOR_STAGING_ARCHIVES) and unpacked into the build folder at configure time.
-set(ZOR_STAGING_ARCHIVES "${PROJECT_SOURCE_DIR}/../shared/dosbox-staging" CACHE PATH
+# A copy of the checkout elsewhere (CI builds one) names the folder through the environment.
+if(NOT "$ENV{ZOR_STAGING_ARCHIVES}" STREQUAL "")
+  set(_zor_staging_default "$ENV{ZOR_STAGING_ARCHIVES}")
+else()
+  set(_zor_staging_default "${PROJECT_SOURCE_DIR}/../shared/dosbox-staging")
+endif()
+set(ZOR_STAGING_ARCHIVES "${_zor_staging_default}" CACHE PATH
     "Folder holding the DOSBox Staging builds windows-0.83.tar.xz and linux-0.83.tar.xz")
 set(ZOR_STAGING_WINDOWS_ARCHIVE windows-0.83.tar.xz)
 set(ZOR_STAGING_LINUX_ARCHIVE linux-0.83.tar.xz)

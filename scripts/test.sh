@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: Linux, Linux under AddressSanitizer and
 # UndefinedBehaviorSanitizer (leak checking on), the worker-thread tests under ThreadSanitizer,
-# the Windows build under Wine, plain and with UndefinedBehaviorSanitizer in trap mode, and a
-# short run of every fuzz target.
+# the Windows build under Wine, plain and with UndefinedBehaviorSanitizer in trap mode, the
+# builds that carry DOSBox Staging with their end-to-end tests (the Windows program plays, updates
+# and is released under Wine), and a short run of every fuzz target.
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$REPO_ROOT"
@@ -14,7 +15,7 @@ export CCACHE_STATSLOG="$REPO_ROOT/build/ccache-stats.log"
 rm -f "$CCACHE_STATSLOG"
 
 status=0
-for preset in linux linux-asan linux-tsan windows windows-ubsan; do
+for preset in linux linux-asan linux-tsan windows windows-ubsan linux-staging windows-staging; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
