@@ -1,0 +1,285 @@
+#!/usr/bin/env bash
+# The Windows program plays under Wine as a player plays, with the DOSBox Staging its payload
+# carries, against the development Hall server (a Linux program on 127.0.0.1):
+#   1. first start with a fresh data folder (a Windows path) and a game copy on the command line:
+#      the payload is unpacked and marked complete, the program installs itself, the copy is
+#      imported;
+#   2. PLAY, windowed: ZOR.COM dials the Hall, keys typed into the DOSBox window make an account;
+#      the Hall offers a new Hall program, Y restarts ZOR.COM in the same DOSBox, which dials
+#      again and logs in; Q leaves and the launcher says farewell;
+#   3. PLAY, full screen: log in, Q, farewell;
+#   4. PLAY with a Hall that does not answer: "The call failed", a key, farewell.
+# It prints the time from PLAY to the Hall's account prompt.
+#   wine_play_test.sh PROGRAM HOST_TOOLS_DIR CLOSE_HELPER SHOTS_DIR
+# HOST_TOOLS_DIR: where the Linux Hall server and synthetic copy are built. SHOTS_DIR keeps the
+# screenshots. Exit code 77 (skipped) when a tool is missing.
+set -uo pipefail
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+REPO_ROOT="$(cd "$HERE/../.." && pwd)"
+PROGRAM="$1" HOST_TOOLS="$2" CLOSE_HELPER="$3" SHOTS="$4"
+TITLE="Grimholt Ascendra"
+FAREWELL="Game closed. Farewell - may your road be safe."
+source "$HERE/x_session.sh"
+
+skip() {
+  echo "wine-play: $*, skipped"
+  exit 77
+}
+for tool in Xvfb xwininfo xwd xwdtopnm pnmtopng pamcut pnmscale xdotool tesseract wine; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+[[ -f "$PROGRAM" ]] || skip "no $PROGRAM"
+[[ -x "$CLOSE_HELPER" ]] || skip "no $CLOSE_HELPER"
+
+work="$(mktemp -d)"
+prefix="$work/wineprefix"
+pid="" hall_pid=""
+cleanup() {
+  # Everything still running in the test's own Wine prefix is the test's.
+  [[ -d "$prefix" ]] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null
+  x_session_clean
+}
+x_session_clean_on_exit "$work" pid hall_pid
+trap cleanup EXIT
+mkdir -p "$SHOTS"
+rm -f "$SHOTS"/*.png
+
+started=$SECONDS
+step() { echo "wine-play: [$((SECONDS - started)) s] $*"; }
+data="$work/data"
+
+# Stops the test: the reason, a screenshot of the whole screen, and the tails of the logs.
+fail() {
+  echo "wine-play: FAILED at $((SECONDS - started)) s: $*" >&2
+  if [[ -n "${DISPLAY:-}" ]]; then
+    screen_shot "$SHOTS/failure.png" && echo "wine-play: screenshot $SHOTS/failure.png" >&2
+  fi
+  local f
+  for f in "$data/dosbox.log" "$work/hall.log" "$work"/launcher-*.log; do
+    [[ -s "$f" ]] || continue
+    echo "--- tail of $f" >&2
+    tail -n 25 "$f" >&2
+  done
+  exit 1
+}
+
+screen_shot() {
+  xwd -silent -root 2>/dev/null | xwdtopnm 2>/dev/null | pnmtopng >"$1" 2>/dev/null
+  [[ -s "$1" ]]
+}
+
+# ---- the tools this test runs on the Linux side
+bash "$REPO_ROOT/scripts/host-tools.sh" "$HOST_TOOLS" zor_hall_server zor_synthetic_copy ||
+  fail "cannot build the Hall server and the synthetic copy"
+HALL="$HOST_TOOLS/bin/zor-hall-server"
+"$HOST_TOOLS/bin/zor_synthetic_copy" folder "$work/Grimholt" >/dev/null || fail "no synthetic copy"
+
+# A Wine prefix of the test's own: a session on a display does not wait for, or end, the
+# headless sessions of the unit tests.
+cp -a "${ZOR_CACHE:-/var/cache/zor-ascendra}/wineprefix" "$prefix" || skip "no Wine prefix (scripts/win-deps.sh)"
+rm -f "$prefix/.zor-wine-mode" "$prefix/.zor-wine-run.lock"
+
+x_session_start 1280x1024x24 || skip "Xvfb does not start"
+mkdir -p "$work/home"
+
+# ---- the Hall: one server for every game, which offers a new ZOR.COM once per account.
+"$HALL" --port 0 --offer-update --accounts "$work/accounts.txt" >"$work/hall.log" 2>&1 &
+hall_pid=$!
+port=""
+for ((i = 0; i < 100; i++)); do
+  port="$(sed -n 's/^The development Hall listens on 127\.0\.0\.1:\([0-9]*\) .*/\1/p' "$work/hall.log")"
+  [[ -n "$port" ]] && break
+  sleep 0.1
+done
+[[ -n "$port" ]] || fail "the Hall server does not start"
+# A port where nothing answers: taken from the system, then let go.
+dead_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+
+# Number of lines of the Hall's log that are exactly $1.
+hall_count() { grep -cxF "$1" "$work/hall.log"; }
+# Waits up to $2 seconds for the Hall's log to hold line $1 $3 times (default once).
+wait_hall() {
+  local line="$1" seconds="$2" times="${3:-1}" i
+  for ((i = 0; i < seconds * 10; i++)); do
+    (($(hall_count "$line") >= times)) && return 0
+    sleep 0.1
+  done
+  fail "the Hall never logged \"$line\" (x$times) within $seconds s"
+}
+
+runs=0
+# Starts the launcher with the test's data folder (as Windows names it) and arguments $@.
+start_launcher() {
+  runs=$((runs + 1))
+  ZOR_WINE_KEEP_DISPLAY=1 ZOR_WINEPREFIX="$prefix" HOME="$work/home" ZOR_DATA="Z:${data//\//\\}" \
+    ZOR_UPDATE_BASE="http://127.0.0.1:9/" \
+    bash "$REPO_ROOT/scripts/wine-run.sh" "$PROGRAM" "$@" >"$work/launcher-$runs.log" 2>&1 &
+  pid=$!
+  launcher="$(x_wait_window "$TITLE" 120)" || fail "no window titled \"$TITLE\" within 120 s"
+}
+
+close_launcher() {
+  "$CLOSE_HELPER" "$TITLE" || fail "could not ask the launcher's window to close"
+  x_wait_exit "$pid" 60
+  local code=$?
+  pid=""
+  [[ $code == 0 ]] || fail "the launcher ended with exit code $code"
+}
+
+# The launcher's window as text, read by OCR at four times its size.
+launcher_text() {
+  xwd -silent -id "$launcher" 2>/dev/null | xwdtopnm 2>/dev/null | pnmscale 4 2>/dev/null |
+    tesseract stdin stdout 2>/dev/null | tr -s ' \n' ' '
+}
+# Waits up to $2 seconds for the launcher to show text $1.
+wait_launcher_text() {
+  local i
+  for ((i = 0; i < $2; i++)); do
+    launcher_text | grep -qF "$1" && return 0
+    sleep 1
+  done
+  fail "the launcher never showed \"$1\"; it shows: $(launcher_text)"
+}
+
+# The DOSBox window: Wine names it after DOSBox's own title.
+dosbox_window() { xdotool search --name 'DOSBox' 2>/dev/null | head -n 1; }
+wait_dosbox_gone() {
+  local i
+  for ((i = 0; i < 600; i++)); do
+    [[ -z "$(dosbox_window)" ]] && return 0
+    sleep 0.1
+  done
+  fail "DOSBox stays open 60 s after the Hall program ended"
+}
+# Types into DOSBox: text $1 then Return.
+type_line() {
+  xdotool type --delay 120 "$1"
+  xdotool key Return
+}
+
+# PLAY, in the middle of the big button right of the picture; the time it was pressed.
+press_play() {
+  xdotool mousemove --window "$launcher" 297 174 click 1
+  play_time=$(date +%s.%N)
+}
+
+# ---- 1. first start
+printf '{"server": "127.0.0.1:%s", "fullscreen": false}\n' "$port" >"$work/settings.json"
+mkdir -p "$data"
+cp "$work/settings.json" "$data/settings.json"
+start_launcher "Z:${work//\//\\}\\Grimholt"
+for ((i = 0; i < 1200; i++)); do
+  ls "$data"/app/*/.complete >/dev/null 2>&1 && [[ -d "$data/game/ZOR" ]] && break
+  sleep 0.1
+done
+complete=("$data"/app/*/.complete)
+[[ -f "${complete[0]}" ]] || fail "the payload is not marked complete after 120 s"
+unpacked="$(dirname "${complete[0]}")"
+dosbox_entries=$(($(find "$unpacked/dosbox" | wc -l)))
+files_entries=$(($(find "$unpacked/files" | wc -l)))
+((dosbox_entries == 419)) || fail "the payload's dosbox/ has $dosbox_entries entries, not 419"
+((files_entries == 4)) || fail "the payload's files/ has $files_entries entries, not 4"
+[[ -f "$unpacked/dosbox/dosbox.exe" ]] || fail "no dosbox.exe in the payload"
+[[ ! -e "$data/app/$(basename "$unpacked").tmp" ]] || fail "the .tmp folder remains"
+cmp -s "$data/ZOR Ascendra.exe" "$PROGRAM" || fail "the program did not install itself in the data folder"
+[[ -d "$data/game/ZOR" && -d "$data/original" ]] || fail "the copy was not imported: $(ls "$data")"
+step "first start: payload unpacked ($dosbox_entries DOSBox entries, $files_entries DOS program entries), installed, copy imported"
+sleep 2
+screen_shot "$SHOTS/main-screen.png"
+
+# ---- 2. windowed: a new account, the restart, a login with the password, Q
+press_play
+wait_hall connect 120
+prompt_seconds=$(echo "$(date +%s.%N) - $play_time" | bc)
+step "PLAY to the Hall's account prompt (windowed): $prompt_seconds s"
+window="$(dosbox_window)"
+[[ -n "$window" ]] || fail "no DOSBox window"
+xdotool windowfocus --sync "$window" 2>/dev/null || fail "cannot give the DOSBox window the keyboard"
+sleep 1
+type_line Aldric
+wait_hall "name Aldric" 30
+sleep 0.5
+xdotool key y
+sleep 1.5
+for _ in 1 2; do
+  type_line lantern7
+  sleep 1.5
+done
+wait_hall "created Aldric" 60
+step "account made"
+sleep 2
+screen_shot "$SHOTS/offer.png"
+xdotool key y
+wait_hall "restart Aldric" 30
+wait_hall connect 120 2
+step "Y: the Hall program restarted in the same DOSBox and dialled again"
+[[ "$(dosbox_window)" == "$window" ]] || fail "the restart went through another DOSBox window"
+sleep 1
+type_line Aldric
+wait_hall "name Aldric" 30 2
+sleep 1
+type_line lantern7
+wait_hall "login Aldric" 60
+sleep 2
+screen_shot "$SHOTS/hall-windowed.png"
+step "logged in with the password; the Hall menu shows"
+xdotool key q
+wait_hall "leave Aldric" 30
+wait_dosbox_gone
+wait_launcher_text "Farewell" 30
+step "Q: DOSBox closed, the launcher says farewell"
+screen_shot "$SHOTS/farewell.png"
+close_launcher
+
+# ---- 3. full screen
+sed 's/"fullscreen": false/"fullscreen": true/' "$work/settings.json" >"$data/settings.json"
+start_launcher
+sleep 2
+press_play
+wait_hall connect 120 3
+step "PLAY to the Hall's account prompt (full screen): $(echo "$(date +%s.%N) - $play_time" | bc) s"
+sleep 2
+window="$(dosbox_window)"
+[[ -n "$window" ]] && xdotool windowfocus "$window" 2>/dev/null
+type_line Aldric
+wait_hall "name Aldric" 30 3
+sleep 1
+type_line lantern7
+wait_hall "login Aldric" 60 2
+sleep 2
+screen_shot "$SHOTS/hall-full-screen.png"
+xdotool key q
+wait_hall "leave Aldric" 30 2
+wait_dosbox_gone
+wait_launcher_text "Farewell" 30
+step "full screen: logged in, Q, farewell"
+close_launcher
+
+# ---- 4. a Hall that does not answer
+printf '{"server": "127.0.0.1:%s", "fullscreen": false}\n' "$dead_port" >"$data/settings.json"
+start_launcher
+sleep 2
+press_play
+for ((i = 0; i < 1200; i++)); do
+  window="$(dosbox_window)"
+  [[ -n "$window" ]] && break
+  sleep 0.1
+done
+[[ -n "$window" ]] || fail "no DOSBox window within 120 s"
+# ZOR.COM says so on its screen; the test reads DOSBox's window until it does.
+for ((i = 0; i < 120; i++)); do
+  xwd -silent -id "$window" 2>/dev/null | xwdtopnm 2>/dev/null | pnmscale 2 2>/dev/null |
+    tesseract stdin stdout 2>/dev/null | tr -s ' \n' ' ' >"$work/dosbox.txt"
+  grep -qi "call failed" "$work/dosbox.txt" && break
+  sleep 1
+done
+grep -qi "call failed" "$work/dosbox.txt" || fail "DOSBox never showed \"The call failed\": $(cat "$work/dosbox.txt")"
+screen_shot "$SHOTS/call-failed.png"
+step "a Hall that does not answer: \"The call failed\""
+xdotool windowfocus "$window" 2>/dev/null
+xdotool key space
+wait_dosbox_gone
+wait_launcher_text "Farewell" 30
+close_launcher
+step "a key: DOSBox closed, farewell"
+echo "wine-play: passed; PLAY to the account prompt took $prompt_seconds s (windowed); screenshots in $SHOTS"
