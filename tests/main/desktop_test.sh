@@ -80,23 +80,35 @@ launch() {
   ZOR_DATA="$(windows_path "$data")" ZOR_UPDATE_BASE="http://127.0.0.1:9/" \
     wine "$program" "$@" >>"$work/out.log" 2>&1 &
   pid=$!
-  x_wait_window "$TITLE" 120 >/dev/null || { fail "no window titled \"$TITLE\" within 120 s"; return 1; }
+  if ! x_wait_window "$TITLE" 120 >/dev/null; then
+    fail "no window titled \"$TITLE\" within 120 s"
+    stop_program
+    return 1
+  fi
   local i
   for ((i = 0; i < 600; i++)); do
     [[ -n "$(find "$data/settings.json" -newer "$work/before-start" 2>/dev/null)" ]] && break
     sleep 0.1
   done
-  [[ $i -lt 600 ]] || { fail "start-up did not write $data/settings.json within 60 s"; return 1; }
+  if ((i == 600)); then
+    fail "start-up did not write $data/settings.json within 60 s"
+    stop_program
+    return 1
+  fi
   sleep 1
   xdotool windowfocus --sync "$(x_window_id "$TITLE")" 2>/dev/null
   return 0
 }
-# Waits up to 30 s for the program to end with exit code 0; one that does not end is killed, so
-# that the next step starts with no window of it.
+# A program that failed a step goes, so that the next step starts with no window of it.
+stop_program() {
+  kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  pid=""
+}
+# Waits up to 30 s for the program to end with exit code 0.
 expect_exit() {
   x_wait_exit "$pid" 30
   local code=$?
-  [[ $code == 124 ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  [[ $code == 124 ]] && stop_program
   pid=""
   [[ $code == 0 ]] || fail "exit code $code $1 (124: it did not end within 30 s)"
 }
