@@ -1,0 +1,255 @@
+#!/usr/bin/env bash
+# The Windows program's place on the desktop, under Wine in a window of Xvfb: its shortcuts,
+# the hand-over to an installed newer copy, "Open game folder" and the removal, each driven
+# through the real program. It runs in a private copy of the Wine prefix whose PowerShell is
+# our stand-in (Wine's own runs nothing) and whose Desktop is a folder of its own.
+#   desktop_test.sh PROGRAM POWERSHELL_STANDIN SHORTCUT_READER ARGDUMP COPY_TOOL CLOSE_HELPER SHOTS
+# SHOTS: a folder for the screenshots; a failing step names the one it took.
+# Exit code 77 (skipped) when Xvfb, the X tools or Wine are not installed.
+set -uo pipefail
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+PROGRAM="$1" STANDIN="$2" READER="$3" ARGDUMP="$4" COPY_TOOL="$5" CLOSE_HELPER="$6" SHOTS="$7"
+TITLE="Grimholt Ascendra"
+SHORTCUT="Grimholt Ascendra.lnk"
+source "$HERE/../smoke/x_session.sh"
+
+for tool in Xvfb xwininfo xwd xwdtopnm pnmtopng xdotool wine wineserver; do
+  command -v "$tool" >/dev/null || { echo "desktop: $tool is not installed, skipped"; exit 77; }
+done
+[[ -x "$CLOSE_HELPER" ]] || { echo "desktop: no $CLOSE_HELPER, skipped"; exit 77; }
+shared_prefix="${ZOR_CACHE:-/var/cache/zor-ascendra}/wineprefix"
+[[ -f "$shared_prefix/system.reg" ]] || { echo "desktop: no Wine prefix at $shared_prefix, skipped"; exit 77; }
+
+work="$(mktemp -d)"
+pid=""
+prefix="$work/prefix"
+# Our Wine processes all belong to the private prefix: its server ends them at the exit.
+stop_wine() { [[ -d "$prefix" ]] && WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1; }
+x_session_clean_on_exit "$work" pid
+trap 'stop_wine; x_session_clean' EXIT
+mkdir -p "$SHOTS" "$work/home"
+rm -f "$SHOTS"/*.png
+
+failures=0
+# Records a failure with a screenshot of the whole screen and goes on with the next check.
+fail() {
+  local shot="$SHOTS/failed-$((++failures)).png"
+  xwd -root -silent 2>/dev/null | xwdtopnm 2>/dev/null | pnmtopng >"$shot" 2>/dev/null
+  echo "desktop: FAILED: $* (screen: $shot)" >&2
+}
+# One line per step: what it checked, and whether it failed.
+step_done() {
+  if ((failures > failures_before)); then echo "desktop: $1: FAILED"; else echo "desktop: $1: passed"; fi
+  failures_before=$failures
+}
+failures_before=0
+shot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$SHOTS/$1.png"; }
+
+# ---- the private prefix ---------------------------------------------------------------------
+started=$(date +%s.%N)
+cp -a "$shared_prefix" "$prefix" || { echo "desktop: the Wine prefix cannot be copied" >&2; exit 1; }
+rm -f "$prefix"/.zor-wine-*
+# Wine links the user's Desktop and the like to the home folder; here they are folders of the
+# prefix, so that no shortcut lands outside the test.
+for link in "$prefix"/drive_c/users/*/*; do
+  [[ -L "$link" ]] && rm "$link" && mkdir "$link"
+done
+# The stand-in takes the place of Wine's PowerShell, where the launcher looks for it.
+powershell="$prefix/drive_c/windows/system32/WindowsPowerShell/v1.0/powershell.exe"
+[[ -f "$powershell" ]] || { echo "desktop: the prefix has no $powershell" >&2; exit 1; }
+rm "$powershell" && cp "$STANDIN" "$powershell"
+user_dir="$(ls -d "$prefix"/drive_c/users/*/AppData | grep -v /Public/ | head -n1)"
+user_dir="${user_dir%/AppData}"
+desktop_dir="$user_dir/Desktop"
+menu_dir="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+echo "desktop: private Wine prefix copied in $(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s"
+
+x_session_start || { echo "desktop: Xvfb does not start, skipped"; exit 77; }
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8 HOME="$work/home"
+WINEPREFIX="$prefix" wineserver -p >/dev/null 2>&1
+
+# Wine sees the Linux file system as drive Z:.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Starts the program ($2) with the data folder $1 and further arguments; returns once start-up
+# has written the settings and the first frame is drawn.
+launch() {
+  local data="$1" program="$2"
+  shift 2
+  touch "$work/before-start"
+  ZOR_DATA="$(windows_path "$data")" ZOR_UPDATE_BASE="http://127.0.0.1:9/" \
+    wine "$program" "$@" >>"$work/out.log" 2>&1 &
+  pid=$!
+  if ! x_wait_window "$TITLE" 120 >/dev/null; then
+    fail "no window titled \"$TITLE\" within 120 s"
+    stop_program
+    return 1
+  fi
+  local i
+  for ((i = 0; i < 600; i++)); do
+    [[ -n "$(find "$data/settings.json" -newer "$work/before-start" 2>/dev/null)" ]] && break
+    sleep 0.1
+  done
+  if ((i == 600)); then
+    fail "start-up did not write $data/settings.json within 60 s"
+    stop_program
+    return 1
+  fi
+  sleep 1
+  xdotool windowfocus --sync "$(x_window_id "$TITLE")" 2>/dev/null
+  return 0
+}
+# A program that failed a step goes, so that the next step starts with no window of it.
+stop_program() {
+  kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  pid=""
+}
+# Waits up to 30 s for the program to end with exit code 0.
+expect_exit() {
+  x_wait_exit "$pid" 30
+  local code=$?
+  [[ $code == 124 ]] && stop_program
+  pid=""
+  [[ $code == 0 ]] || fail "exit code $code $1 (124: it did not end within 30 s)"
+}
+# Closes the window; the program must end with exit code 0.
+close() {
+  "$CLOSE_HELPER" "$TITLE" >/dev/null || fail "could not ask the window to close"
+  expect_exit "after closing the window"
+}
+# Keys to the window, each given time for a frame.
+keys() { xdotool key --delay 200 "$@"; sleep 1; }
+
+# The shortcut $1 leads to the program $2 with the working folder $3, both as Windows paths.
+check_shortcut() {
+  local read
+  if ! read="$(wine "$READER" "$(windows_path "$1")" 2>&1)"; then
+    fail "$1 cannot be read: $read"
+    return
+  fi
+  local expected
+  expected="$(printf '%s\n%s' "$(windows_path "$2")" "$(windows_path "$3")")"
+  [[ "$read" == "$expected" ]] || fail "$1 reads \"$read\", not \"$expected\""
+}
+
+# ---- first start: the program copies itself into the data folder and makes both shortcuts -----
+# The data folder's name needs quoting in the shortcut script, in the removal command and on the
+# way through the environment.
+data="$work/Dätä O'Brien"
+downloads="$work/Downloads"
+mkdir -p "$downloads"
+cp "$PROGRAM" "$downloads/zor-ascendra.exe"
+wine "$COPY_TOOL" folder "$(windows_path "$work/copy")" >>"$work/out.log" 2>&1 ||
+  { echo "desktop: the game copy cannot be made" >&2; cat "$work/out.log" >&2; exit 1; }
+installed="$data/ZOR Ascendra.exe"
+
+if launch "$data" "$downloads/zor-ascendra.exe" "$(windows_path "$work/copy")"; then
+  shot first-start
+  cmp -s "$installed" "$PROGRAM" || fail "no installed copy at $installed"
+  for shortcut in "$desktop_dir/$SHORTCUT" "$menu_dir/$SHORTCUT"; do
+    check_shortcut "$shortcut" "$installed" "$data"
+  done
+  close
+fi
+step_done "first start: the installed copy and both shortcuts"
+
+# ---- the installed copy brings back a shortcut the player deleted; "Open game folder" ----------
+rm -f "$desktop_dir/$SHORTCUT"
+# Marked, so that it shows whether it is written again.
+printf 'edited' >"$menu_dir/$SHORTCUT"
+if launch "$data" "$installed"; then
+  check_shortcut "$desktop_dir/$SHORTCUT" "$installed" "$data"
+  check_shortcut "$menu_dir/$SHORTCUT" "$installed" "$data"
+
+  # The focus starts at PLAY. Tab passes Picture, Full screen, Account, Repair and reaches the
+  # Advanced header, Enter opens it; three more reach "Open game folder" (past the server field
+  # and its Default button).
+  keys Tab Tab Tab Tab Tab Return
+  shot advanced-open
+  keys Tab Tab Tab
+  shot open-game-folder-focused
+  keys Return
+  game_folder="$(windows_path "$data/game/ZOR")"
+  # Wine shows a program's command line, Windows-style, in the process list.
+  explorer_pid="" seen=""
+  for ((i = 0; i < 300; i++)); do
+    while read -r process_id args; do
+      [[ "$args" == *"explorer.exe $game_folder" ]] && explorer_pid="$process_id" && seen="$args"
+    done < <(ps -eo pid=,args=)
+    [[ -n "$explorer_pid" ]] && break
+    sleep 0.1
+  done
+  shot explorer
+  if [[ -z "$explorer_pid" ]]; then
+    fail "no explorer with \"$game_folder\" within 30 s; explorers: $(ps -eo args= | grep -F explorer.exe | grep -v -F grep | tr "\n" " ")"
+  else
+    # Its window would lie over the launcher's in the next steps.
+    kill "$explorer_pid"
+  fi
+  close
+fi
+step_done "start from the installed copy: the shortcuts written again; \"Open game folder\" started ${seen:-nothing}"
+
+# ---- removal: "Remove from this PC..." and "Yes, remove" ------------------------------------
+if launch "$data" "$downloads/zor-ascendra.exe"; then
+  # Advanced opens as before; six more Tabs pass the server field, Default, "Open game folder",
+  # "Show DOSBox log" and "Add a different copy..." and reach "Remove from this PC...".
+  keys Tab Tab Tab Tab Tab Return
+  keys Tab Tab Tab Tab Tab Tab
+  shot remove-focused
+  keys Return
+  shot remove-question
+  # The question takes the button's place and the focus goes back to PLAY; "Yes, remove" is
+  # third from the end, after Help and Cancel.
+  keys shift+Tab shift+Tab shift+Tab
+  shot yes-remove-focused
+  keys Return
+  expect_exit "after \"Yes, remove\""
+  for shortcut in "$desktop_dir/$SHORTCUT" "$menu_dir/$SHORTCUT"; do
+    [[ ! -e "$shortcut" ]] || fail "$shortcut is still there after the removal"
+  done
+  for ((i = 0; i < 300; i++)); do
+    [[ -e "$data" ]] || break
+    sleep 0.1
+  done
+  [[ ! -e "$data" ]] || fail "$data is still there 30 s after the removal: $(ls -A "$data" | head -n5 | tr "\n" " ")"
+  [[ -f "$work/copy/GAME.EXE" ]] || fail "the removal took the player's own game copy"
+fi
+step_done "removal: the shortcuts and the data folder gone, the window closed"
+
+# ---- hand-over: a newer installed copy takes over, with every argument -------------------------
+handover="$work/hand-over data"
+mkdir -p "$handover"
+cp "$ARGDUMP" "$handover/ZOR Ascendra.exe"
+printf '{"launcher_version": "9.9.9"}\n' >"$handover/settings.json"
+args_file="$work/handed-over args"
+ZOR_DATA="$(windows_path "$handover")" ZOR_ARGDUMP_OUT="$(windows_path "$args_file")" \
+  wine "$downloads/zor-ascendra.exe" "first one" "" "Dätä O'Brien" >>"$work/out.log" 2>&1 &
+pid=$!
+expect_exit "from the hand-over"
+# The installed copy runs on by itself; it writes its arguments once it has started.
+expected=$'first one\n\nDätä O\'Brien'
+for ((i = 0; i < 300; i++)); do
+  [[ "$(cat "$args_file" 2>/dev/null)" == "$expected" ]] && break
+  sleep 0.1
+done
+[[ "$(cat "$args_file" 2>/dev/null)" == "$expected" ]] ||
+  fail "within 30 s the installed copy got \"$(cat "$args_file" 2>/dev/null)\", not \"$expected\""
+
+# An installed copy recorded as older is replaced instead, and not started.
+rm -f "$args_file"
+printf '{"launcher_version": "0.2.1"}\n' >"$handover/settings.json"
+if launch "$handover" "$downloads/zor-ascendra.exe"; then
+  cmp -s "$handover/ZOR Ascendra.exe" "$PROGRAM" || fail "the older installed copy was not replaced"
+  grep -q '"launcher_version": "0.2.2"' "$handover/settings.json" ||
+    fail "settings.json records $(grep launcher_version "$handover/settings.json")"
+  close
+fi
+[[ ! -e "$args_file" ]] || fail "the older installed copy was started: $(cat "$args_file")"
+step_done "hand-over to a newer installed copy with every argument; an older one replaced instead"
+
+if ((failures > 0)); then
+  echo "desktop: the programs' output:" >&2
+  cat "$work/out.log" >&2
+  exit 1
+fi
