@@ -126,11 +126,19 @@ close_launcher() {
   [[ $code == 0 ]] || fail "the launcher ended with exit code $code"
 }
 
-# The launcher's window as text, read by OCR at four times its size.
-launcher_text() {
-  xwd -silent -id "$launcher" 2>/dev/null | xwdtopnm 2>/dev/null | pnmscale 4 2>/dev/null |
+# A window's text as OCR reads it at $2 times its size, taken from the screen: an OpenGL
+# window's own contents are not always what xwd reads of it.
+window_text() {
+  local x y w h
+  read -r x y w h < <(xwininfo -id "$1" 2>/dev/null |
+    awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+         /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
+  [[ -n "$h" ]] || return 0
+  xwd -silent -root 2>/dev/null | xwdtopnm 2>/dev/null |
+    pamcut -left "$x" -top "$y" -width "$w" -height "$h" 2>/dev/null | pnmscale "$2" 2>/dev/null |
     tesseract stdin stdout 2>/dev/null | tr -s ' \n' ' '
 }
+launcher_text() { window_text "$launcher" 4; }
 # Waits up to $2 seconds for the launcher to show text $1.
 wait_launcher_text() {
   local i
@@ -141,8 +149,12 @@ wait_launcher_text() {
   fail "the launcher never showed \"$1\"; it shows: $(launcher_text)"
 }
 
-# The DOSBox window: Wine names it after DOSBox's own title.
-dosbox_window() { xdotool search --name 'DOSBox' 2>/dev/null | head -n 1; }
+# The DOSBox window: DOSBox titles it after the running DOS program, so it is found by its
+# program (Wine gives each window a class named after it), passing over Wine's input window.
+dosbox_window() {
+  xwininfo -root -tree 2>/dev/null |
+    awk '/\("dosbox\.exe" "dosbox\.exe"\)/ && !/"Default IME"/ { print $1; exit }'
+}
 wait_dosbox_gone() {
   local i
   for ((i = 0; i < 600; i++)); do
@@ -266,17 +278,19 @@ for ((i = 0; i < 1200; i++)); do
   sleep 0.1
 done
 [[ -n "$window" ]] || fail "no DOSBox window within 120 s"
-# ZOR.COM says so on its screen; the test reads DOSBox's window until it does.
-for ((i = 0; i < 120; i++)); do
-  xwd -silent -id "$window" 2>/dev/null | xwdtopnm 2>/dev/null | pnmscale 2 2>/dev/null |
-    tesseract stdin stdout 2>/dev/null | tr -s ' \n' ' ' >"$work/dosbox.txt"
+# ZOR.COM says so on its screen and waits for a key (half a minute at most); the test reads
+# DOSBox's window until it does.
+# DOSBox may make its window again as it starts, so it is looked up each time.
+for ((i = 0; i < 25; i++)); do
+  window="$(dosbox_window)"
+  [[ -n "$window" ]] && window_text "$window" 1 >"$work/dosbox.txt"
   grep -qi "call failed" "$work/dosbox.txt" && break
   sleep 1
 done
 grep -qi "call failed" "$work/dosbox.txt" || fail "DOSBox never showed \"The call failed\": $(cat "$work/dosbox.txt")"
 screen_shot "$SHOTS/call-failed.png"
 step "a Hall that does not answer: \"The call failed\""
-xdotool windowfocus "$window" 2>/dev/null
+xdotool windowfocus "$(dosbox_window)" 2>/dev/null
 xdotool key space
 wait_dosbox_gone
 wait_launcher_text "Farewell" 30
