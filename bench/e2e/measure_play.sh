@@ -85,20 +85,33 @@ runs_of() { paste -sd, "$1" | sed 's/,/, /g'; }
 winpath() { local p="Z:$1"; echo "${p//\//\\}"; }
 
 # --- 1. Unpacking ----------------------------------------------------------------------------
-# $1: the label, $2: payload.zip, then the command that unpacks the embedded payload into a data
-# folder given as the last argument ($work/unpack/data).
+# Sets ours: the milliseconds the command (then its arguments) reports for the unpack.
+unpack_ours() {
+  sync
+  ours="$("$@" | tr -d '\r' | awk '/^unpack_ms / { print $2 }')"
+  [[ -n "$ours" ]]
+}
+# Sets theirs: the milliseconds of `unzip -q $1`.
+unpack_unzip() {
+  sync
+  local start
+  start=$(now_ms)
+  unzip -q "$1" -d "$work/unpack/unzip" || return 1
+  theirs=$(($(now_ms) - start))
+}
+# Prints the milliseconds of ours, then of unzip. $1: which goes first (ours, unzip), $2:
+# payload.zip, then the command that unpacks the embedded payload into $work/unpack/data.
 unpack_round() {
-  local zip="$1" start out
-  shift
+  local first="$1" zip="$2" ours theirs
+  shift 2
   rm -rf "$work/unpack"
   mkdir -p "$work/unpack"
-  sync
-  out="$("$@")" || return 1
-  awk '/^unpack_ms / { print $2 }' <<<"$out"
-  sync
-  start=$(now_ms)
-  unzip -q "$zip" -d "$work/unpack/unzip" || return 1
-  echo $(($(now_ms) - start))
+  if [[ "$first" == ours ]]; then
+    unpack_ours "$@" && unpack_unzip "$zip" || return 1
+  else
+    unpack_unzip "$zip" && unpack_ours "$@" || return 1
+  fi
+  printf '%s\n%s\n' "$ours" "$theirs"
 }
 # $1: the key (linux, wine), $2: payload.zip, then the command as for unpack_round.
 measure_unpack() {
@@ -107,7 +120,9 @@ measure_unpack() {
   : >"$work/$key.unpack"
   : >"$work/$key.unzip"
   for ((r = 1; r <= UNPACK_RUNS; r++)); do
-    figures="$(unpack_round "$zip" "$@")" || { say "$key: unpacking failed"; return 0; }
+    # Each goes first in every other round, so neither always finds the other's pages cached.
+    figures="$(unpack_round "$( ((r % 2)) && echo ours || echo unzip)" "$zip" "$@")" ||
+      { say "$key: unpacking failed"; return 0; }
     sed -n 1p <<<"$figures" >>"$work/$key.unpack"
     sed -n 2p <<<"$figures" >>"$work/$key.unzip"
   done
