@@ -69,6 +69,8 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/zor-measure-play.XXXXXX")"
 pid="" hall_pid="" keeper_pid=""
 prefix="$work/wineprefix"
 cleanup() {
+  # Whatever is already gone, the rest is still cleaned up.
+  set +e
   # The private prefix's programs are all this run's.
   [[ -f "$prefix/system.reg" ]] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null
   x_session_clean
@@ -222,33 +224,43 @@ close_program() {
 }
 
 # --- 2. First start --------------------------------------------------------------------------
-# $1: key, $2: kind, $3: seconds to wait, $4: the program, then its arguments. Leaves the data
-# folder of the last run in $work/$key.data.
+# Milliseconds from the start to the first frame, or nothing. $1: key, $2: kind, $3: seconds to
+# wait, $4: the data folder, then the program and its arguments.
+time_start() {
+  local key="$1" kind="$2" seconds="$3" data="$4" start
+  shift 4
+  start=$(now_ms)
+  launch "$kind" "$data" "$@"
+  if wait_first_frame "$seconds"; then
+    echo $(($(now_ms) - start))
+  else
+    say "$key: no first frame within $seconds s"
+    tail -n 5 "$work/program.log" >&2
+  fi
+  close_program
+}
+# Each run a first start with a fresh data folder and home, then a warm start of the installed
+# copy there, as through its shortcut: what the first start costs beyond that. $1: key, $2: kind,
+# $3: seconds to wait, $4: the installed program's name, $5: the program. Leaves the data folder
+# of the last run in $work/$key.data.
 measure_first_start() {
-  local key="$1" kind="$2" seconds="$3" r start
-  shift 3
+  local key="$1" kind="$2" seconds="$3" installed="$4" program="$5" r
   : >"$work/$key.first"
+  : >"$work/$key.warm"
   for ((r = 1; r <= RUNS; r++)); do
     rm -rf "$work/$key.data" "$work/home"
     mkdir -p "$work/home"
-    start=$(now_ms)
-    launch "$kind" "$work/$key.data" "$@"
-    if wait_first_frame "$seconds"; then
-      echo $(($(now_ms) - start)) >>"$work/$key.first"
-    else
-      say "$key: no first frame within $seconds s"
-      tail -n 5 "$work/program.log" >&2
-    fi
-    close_program
+    time_start "$key" "$kind" "$seconds" "$work/$key.data" "$program" >>"$work/$key.first"
+    time_start "$key" "$kind" "$seconds" "$work/$key.data" "$work/$key.data/$installed" >>"$work/$key.warm"
   done
 }
 
 # As a player's first start of the downloaded program: no game copy yet.
 say "first start: Linux"
-measure_first_start linux linux 60 "$STAGING/bin/zor-ascendra"
+measure_first_start linux linux 60 "ZOR Ascendra" "$STAGING/bin/zor-ascendra"
 if ((with_wine)); then
   say "first start: Wine"
-  measure_first_start wine wine 240 "$WINDOWS/bin/zor-ascendra.exe"
+  measure_first_start wine wine 240 "ZOR Ascendra.exe" "$WINDOWS/bin/zor-ascendra.exe"
 fi
 
 # --- 3. PLAY to the account prompt -------------------------------------------------------------
@@ -367,9 +379,13 @@ done
 first=$(med "$work/linux.first")
 row "Linux: first start to first frame" "$(ms "$first")" "under 1500 ms" "$(at_most "$first" 1499)"
 echo "        [$(runs_of "$work/linux.first")]"
+row "      warm start of the installed copy" "$(ms "$(med "$work/linux.warm")")" "" ""
+echo "        [$(runs_of "$work/linux.warm")]"
 if ((with_wine)); then
   row "Wine: first start to first frame" "$(ms "$(med "$work/wine.first")")" "printed" "-"
-  echo "        [$(runs_of "$work/wine.first")]; Wine itself: first program $wine_boot_ms ms," \
+  echo "        [$(runs_of "$work/wine.first")]"
+  row "      warm start of the installed copy" "$(ms "$(med "$work/wine.warm")")" "" ""
+  echo "        [$(runs_of "$work/wine.warm")]; Wine itself: first program $wine_boot_ms ms," \
     "then cmd /c exit $(med "$work/wine.bare") ms"
 fi
 row "Linux: PLAY to account prompt, Staging" "$(ms "$(med "$work/linux.play")")" "printed" "-"
