@@ -6,7 +6,8 @@
 #      process, so no program or Wine start counts) against `unzip -q` of the same payload.zip
 #      into the same file system: goal no slower;
 #   2. first start with a fresh data folder (unpack, self-install, first frame) to the first
-#      frame: goal on Linux under 1.5 s, under Wine printed;
+#      frame: goal on Linux under 1.5 s, under Wine printed; beside it a warm start of the
+#      installed copy, and under Wine the start of a bare Wine program;
 #   3. PLAY to the Hall's account prompt (the development Hall logs "connect" and sends its
 #      greeting with the prompt in the same step): Linux with the payload's Staging, Linux with
 #      Debian's classic dosbox (the plain `linux` build, which carries none and finds the
