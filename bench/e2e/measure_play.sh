@@ -15,9 +15,9 @@
 # Medians over RUNS runs (UNPACK_RUNS for the unpack). Everything runs on one Xvfb display with
 # Mesa's software OpenGL; Wine runs in a private copy of the project's Wine prefix.
 #   bash bench/e2e/measure_play.sh
-# Environment: RUNS (default 3), UNPACK_RUNS (default 5), WITH_WINE=0 for Linux only, NO_BUILD=1 to take the build folders as
-# they are (else it configures and builds linux, linux-staging and windows-staging, -j2),
-# ZOR_STAGING_ARCHIVES (as the presets), ZOR_CACHE (where the Wine prefix is).
+# Environment: RUNS (default 3), UNPACK_RUNS (default 5), WITH_WINE=0 for Linux only, NO_BUILD=1
+# to take the build folders as they are (else it configures and builds linux, linux-staging and
+# windows-staging, -j2), ZOR_STAGING_ARCHIVES (as the presets), ZOR_CACHE (the Wine prefix's).
 # Needs xvfb, x11-apps, x11-utils, xdotool, netpbm, unzip, dosbox, wine and python3; the Wine
 # column needs scripts/setup.sh to have made the Wine prefix. Run it on an idle machine.
 set -euo pipefail
@@ -30,6 +30,8 @@ STAGING="$REPO_ROOT/build/linux-staging"
 WINDOWS="$REPO_ROOT/build/windows-staging"
 ZOR_CACHE="${ZOR_CACHE:-/var/cache/zor-ascendra}"
 source "$REPO_ROOT/tests/smoke/x_session.sh"
+# The programs find their emulator and DOS files themselves, as a player's do.
+unset ZOR_DOSBOX ZOR_FILES
 
 say() { echo "measure: $*" >&2; }
 for tool in Xvfb xwininfo xwd xwdtopnm pnmcut pnmtoplainpnm xdotool unzip dosbox python3; do
@@ -330,7 +332,8 @@ EOF
     mapfile -t emulators < <(emulator_pids "$kind")
     if ((${#emulators[@]})); then
       if [[ "$kind" == wine ]]; then
-        tr '\0' ' ' <"/proc/${emulators[0]}/cmdline" >"$work/$key.emulator" 2>/dev/null || true
+        tr '\0' '\n' <"/proc/${emulators[0]}/cmdline" 2>/dev/null | grep -i 'dosbox\.exe$' | head -n1 \
+          >"$work/$key.emulator" || true
       else
         readlink "/proc/${emulators[0]}/exe" >"$work/$key.emulator" 2>/dev/null || true
       fi
@@ -395,7 +398,7 @@ row "Linux: PLAY to account prompt, dosbox" "$(ms "$(med "$work/classic.play")")
 echo "        [$(runs_of "$work/classic.play")] $(cat "$work/classic.emulator" 2>/dev/null || true)"
 if ((with_wine)); then
   row "Wine: PLAY to account prompt, Staging" "$(ms "$(med "$work/wine.play")")" "printed" "-"
-  echo "        [$(runs_of "$work/wine.play")] $(cat "$work/wine.emulator" 2>/dev/null | sed 's/  */ /g' || true)"
+  echo "        [$(runs_of "$work/wine.play")] $(cat "$work/wine.emulator" 2>/dev/null || true)"
 fi
 exec 7>&-
 exit 0
