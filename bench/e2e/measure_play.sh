@@ -1,0 +1,404 @@
+#!/usr/bin/env bash
+# The launcher end to end with the real DOSBox Staging 0.83 its payload carries, on Linux and as
+# the Windows program under Wine, side by side in one run. Prints figures and a verdict per goal;
+# asserts nothing timed.
+#   1. the program's own first-start unpack of the payload (zor_bench_unpack, timed in the
+#      process, so no program or Wine start counts) against `unzip -q` of the same payload.zip
+#      into the same file system: goal no slower;
+#   2. first start with a fresh data folder (unpack, self-install, first frame) to the first
+#      frame: goal on Linux under 1.5 s, under Wine printed; beside it a warm start of the
+#      installed copy, and under Wine the start of a bare Wine program;
+#   3. PLAY to the Hall's account prompt (the development Hall logs "connect" and sends its
+#      greeting with the prompt in the same step): Linux with the payload's Staging, Linux with
+#      Debian's classic dosbox (the plain `linux` build, which carries none and finds the
+#      installed one), and Wine with the Windows payload's Staging. Printed.
+# Medians over RUNS runs (UNPACK_RUNS for the unpack). Everything runs on one Xvfb display with
+# Mesa's software OpenGL; Wine runs in a private copy of the project's Wine prefix.
+#   bash bench/e2e/measure_play.sh
+# Environment: RUNS (default 3), UNPACK_RUNS (default 5), WITH_WINE=0 for Linux only, NO_BUILD=1
+# to take the build folders as they are (else it configures and builds linux, linux-staging and
+# windows-staging, -j2), ZOR_STAGING_ARCHIVES (as the presets), ZOR_CACHE (the Wine prefix's).
+# Needs xvfb, x11-apps, x11-utils, xdotool, netpbm, unzip, dosbox, wine and python3; the Wine
+# column needs scripts/setup.sh to have made the Wine prefix. Run it on an idle machine.
+set -euo pipefail
+REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+RUNS="${RUNS:-3}"
+UNPACK_RUNS="${UNPACK_RUNS:-5}"
+TITLE="Grimholt Ascendra"
+LINUX="$REPO_ROOT/build/linux"
+STAGING="$REPO_ROOT/build/linux-staging"
+WINDOWS="$REPO_ROOT/build/windows-staging"
+ZOR_CACHE="${ZOR_CACHE:-/var/cache/zor-ascendra}"
+source "$REPO_ROOT/tests/smoke/x_session.sh"
+# The programs find their emulator and DOS files themselves, as a player's do.
+unset ZOR_DOSBOX ZOR_FILES
+
+say() { echo "measure: $*" >&2; }
+for tool in Xvfb xwininfo xwd xwdtopnm pnmcut pnmtoplainpnm xdotool unzip dosbox python3; do
+  command -v "$tool" >/dev/null || { say "$tool is not installed"; exit 1; }
+done
+with_wine="${WITH_WINE:-1}"
+if ((with_wine)) && { ! command -v wine >/dev/null || [[ ! -f "$ZOR_CACHE/wineprefix/system.reg" ]]; }; then
+  say "no Wine or no Wine prefix at $ZOR_CACHE/wineprefix (scripts/setup.sh makes it): Linux only"
+  with_wine=0
+fi
+
+# --- Builds ----------------------------------------------------------------------------------
+build() {
+  local preset="$1"
+  shift
+  say "building $preset: $*"
+  cmake --preset "$preset" >/dev/null || return 1
+  cmake --build "$REPO_ROOT/build/$preset" -j2 --target "$@" >/dev/null || return 1
+}
+if [[ "${NO_BUILD:-0}" != 1 ]]; then
+  source "$REPO_ROOT/scripts/env.sh"
+  cd "$REPO_ROOT"
+  build linux zor_ascendra zor_hall_server zor_synthetic_copy_tool zor_close_window
+  build linux-staging zor_ascendra zor_bench_unpack
+  ((with_wine)) && build windows-staging zor_ascendra zor_bench_unpack
+fi
+for f in "$LINUX/bin/zor-ascendra" "$LINUX/bin/zor-hall-server" "$LINUX/bin/zor_synthetic_copy" \
+         "$LINUX/bin/zor_close_window" "$STAGING/bin/zor-ascendra" "$STAGING/bin/zor_bench_unpack"; do
+  [[ -x "$f" ]] || { say "no $f: build it first"; exit 1; }
+done
+if ((with_wine)); then
+  for f in "$WINDOWS/bin/zor-ascendra.exe" "$WINDOWS/bin/zor_bench_unpack.exe"; do
+    [[ -f "$f" ]] || { say "no $f: build it first"; exit 1; }
+  done
+fi
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/zor-measure-play.XXXXXX")"
+pid="" hall_pid="" keeper_pid=""
+prefix="$work/wineprefix"
+cleanup() {
+  # Whatever is already gone, the rest is still cleaned up.
+  set +e
+  # The private prefix's programs are all this run's.
+  [[ -f "$prefix/system.reg" ]] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null
+  x_session_clean
+}
+x_session_clean_on_exit "$work" pid hall_pid keeper_pid
+trap cleanup EXIT
+mkdir -p "$work/home"
+"$LINUX/bin/zor_synthetic_copy" folder "$work/copy" >/dev/null
+
+now_ms() { date +%s%3N; }
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# The figures of a file of milliseconds, one a line: "a, b, c".
+runs_of() { paste -sd, "$1" | sed 's/,/, /g'; }
+winpath() { local p="Z:$1"; echo "${p//\//\\}"; }
+
+# --- 1. Unpacking ----------------------------------------------------------------------------
+# Sets ours: the milliseconds the command (then its arguments) reports for the unpack.
+unpack_ours() {
+  sync
+  ours="$("$@" | tr -d '\r' | awk '/^unpack_ms / { print $2 }')"
+  [[ -n "$ours" ]]
+}
+# Sets theirs: the milliseconds of `unzip -q $1`.
+unpack_unzip() {
+  sync
+  local start
+  start=$(now_ms)
+  unzip -q "$1" -d "$work/unpack/unzip" || return 1
+  theirs=$(($(now_ms) - start))
+}
+# Prints the milliseconds of ours, then of unzip. $1: which goes first (ours, unzip), $2:
+# payload.zip, then the command that unpacks the embedded payload into $work/unpack/data.
+unpack_round() {
+  local first="$1" zip="$2" ours theirs
+  shift 2
+  rm -rf "$work/unpack"
+  mkdir -p "$work/unpack"
+  if [[ "$first" == ours ]]; then
+    unpack_ours "$@" && unpack_unzip "$zip" || return 1
+  else
+    unpack_unzip "$zip" && unpack_ours "$@" || return 1
+  fi
+  printf '%s\n%s\n' "$ours" "$theirs"
+}
+# $1: the key (linux, wine), $2: payload.zip, then the command as for unpack_round.
+measure_unpack() {
+  local key="$1" zip="$2" r figures
+  shift 2
+  : >"$work/$key.unpack"
+  : >"$work/$key.unzip"
+  for ((r = 1; r <= UNPACK_RUNS; r++)); do
+    # Each goes first in every other round, so neither always finds the other's pages cached.
+    figures="$(unpack_round "$( ((r % 2)) && echo ours || echo unzip)" "$zip" "$@")" ||
+      { say "$key: unpacking failed"; return 0; }
+    sed -n 1p <<<"$figures" >>"$work/$key.unpack"
+    sed -n 2p <<<"$figures" >>"$work/$key.unzip"
+  done
+  local entries
+  entries="$(unzip -Z1 "$zip" | grep -vc '/$')"
+  say "$key payload: $(stat -c %s "$zip") bytes, $entries files, $(du -sm "$work/unpack/unzip" | cut -f1) MB unpacked"
+}
+
+# --- Windows in Wine: a private prefix, kept warm ---------------------------------------------
+# $@: the Windows program and its arguments, on the display, in the private prefix.
+wine_run() {
+  ZOR_WINE_KEEP_DISPLAY=1 ZOR_WINEPREFIX="$prefix" bash "$REPO_ROOT/scripts/wine-run.sh" "$@"
+}
+# The private prefix's processes whose command line holds $1.
+wine_pids() {
+  local p
+  for p in /proc/[0-9]*; do
+    grep -qsz "^WINEPREFIX=$prefix\$" "$p/environ" 2>/dev/null || continue
+    tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -qiF "$1" && echo "${p#/proc/}"
+  done
+  return 0
+}
+
+x_session_start 1280x1024x24 || { say "Xvfb does not start"; exit 1; }
+if ((with_wine)); then
+  say "copying the Wine prefix"
+  cp -a "$ZOR_CACHE/wineprefix" "$prefix"
+  rm -f "$prefix/.zor-wine-mode" "$prefix/.zor-wine-run.lock"
+  # A console program that waits for its input keeps Wine's server and services up between the
+  # measured starts, as on a Windows machine where they are always there.
+  mkfifo "$work/keeper"
+  wine_run cmd.exe <"$work/keeper" >/dev/null 2>&1 &
+  keeper_pid=$!
+  exec 7>"$work/keeper"
+  start=$(now_ms)
+  wine_run cmd.exe /c exit >/dev/null 2>&1
+  wine_boot_ms=$(($(now_ms) - start))
+  : >"$work/wine.bare"
+  for ((r = 1; r <= RUNS; r++)); do
+    start=$(now_ms)
+    wine_run cmd.exe /c exit >/dev/null 2>&1
+    echo $(($(now_ms) - start)) >>"$work/wine.bare"
+  done
+fi
+
+say "unpacking: Linux"
+measure_unpack linux "$STAGING/src/main/payload.zip" "$STAGING/bin/zor_bench_unpack" "$work/unpack/data"
+if ((with_wine)); then
+  say "unpacking: Wine"
+  measure_unpack wine "$WINDOWS/src/main/payload.zip" wine_run "$WINDOWS/bin/zor_bench_unpack.exe" \
+    "$(winpath "$work/unpack/data")"
+fi
+rm -rf "$work/unpack"
+
+# --- The window ------------------------------------------------------------------------------
+# The first frame paints the top left corner white (the gem of the border).
+first_frame_drawn() {
+  local pixel
+  pixel="$(xwd -silent -name "$TITLE" 2>/dev/null | xwdtopnm 2>/dev/null |
+           pnmcut -left 4 -top 4 -width 1 -height 1 2>/dev/null |
+           pnmtoplainpnm 2>/dev/null | tail -n1 | xargs)" || return 1
+  [[ "$pixel" == "255 255 255" ]]
+}
+# Waits up to $1 seconds for the first frame; 1 when it does not come or the program ends.
+wait_first_frame() {
+  local limit=$(($(now_ms) + $1 * 1000))
+  until first_frame_drawn; do
+    kill -0 "$pid" 2>/dev/null || return 1
+    (($(now_ms) > limit)) && return 1
+    sleep 0.02
+  done
+}
+# $1: kind (linux, wine), $2: data folder, then the program and its arguments. Sets pid.
+launch() {
+  local kind="$1" data="$2"
+  shift 2
+  if [[ "$kind" == wine ]]; then
+    HOME="$work/home" ZOR_DATA="$(winpath "$data")" ZOR_UPDATE_BASE="http://127.0.0.1:9/" \
+      wine_run "$@" >>"$work/program.log" 2>&1 &
+  else
+    HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" ZOR_DATA="$data" \
+      ZOR_UPDATE_BASE="http://127.0.0.1:9/" "$@" >>"$work/program.log" 2>&1 &
+  fi
+  pid=$!
+}
+# Closes the window and waits for the program; a program that stays is ended.
+close_program() {
+  "$LINUX/bin/zor_close_window" "$TITLE" >/dev/null 2>&1 || true
+  x_wait_exit "$pid" 60 >/dev/null || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
+  # A window of the program may outlive the wine process that started it.
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [[ -z "$(x_window_id "$TITLE")" ]] && break
+    sleep 0.1
+  done
+  pid=""
+}
+
+# --- 2. First start --------------------------------------------------------------------------
+# Milliseconds from the start to the first frame, or nothing. $1: key, $2: kind, $3: seconds to
+# wait, $4: the data folder, then the program and its arguments.
+time_start() {
+  local key="$1" kind="$2" seconds="$3" data="$4" start
+  shift 4
+  start=$(now_ms)
+  launch "$kind" "$data" "$@"
+  if wait_first_frame "$seconds"; then
+    echo $(($(now_ms) - start))
+  else
+    say "$key: no first frame within $seconds s"
+    tail -n 5 "$work/program.log" >&2
+  fi
+  close_program
+}
+# Each run a first start with a fresh data folder and home, then a warm start of the installed
+# copy there, as through its shortcut: what the first start costs beyond that. $1: key, $2: kind,
+# $3: seconds to wait, $4: the installed program's name, $5: the program. Leaves the data folder
+# of the last run in $work/$key.data.
+measure_first_start() {
+  local key="$1" kind="$2" seconds="$3" installed="$4" program="$5" r
+  : >"$work/$key.first"
+  : >"$work/$key.warm"
+  for ((r = 1; r <= RUNS; r++)); do
+    rm -rf "$work/$key.data" "$work/home"
+    mkdir -p "$work/home"
+    time_start "$key" "$kind" "$seconds" "$work/$key.data" "$program" >>"$work/$key.first"
+    time_start "$key" "$kind" "$seconds" "$work/$key.data" "$work/$key.data/$installed" >>"$work/$key.warm"
+  done
+}
+
+# As a player's first start of the downloaded program: no game copy yet.
+say "first start: Linux"
+measure_first_start linux linux 60 "ZOR Ascendra" "$STAGING/bin/zor-ascendra"
+if ((with_wine)); then
+  say "first start: Wine"
+  measure_first_start wine wine 240 "ZOR Ascendra.exe" "$WINDOWS/bin/zor-ascendra.exe"
+fi
+
+# --- 3. PLAY to the account prompt -------------------------------------------------------------
+"$LINUX/bin/zor-hall-server" --port 0 >"$work/hall.log" 2>&1 &
+hall_pid=$!
+port=""
+for ((i = 0; i < 100; i++)); do
+  port="$(sed -n 's/^The development Hall listens on 127\.0\.0\.1:\([0-9]*\) .*/\1/p' "$work/hall.log")"
+  [[ -n "$port" ]] && break
+  sleep 0.1
+done
+[[ -n "$port" ]] || { say "the Hall server does not start"; exit 1; }
+connects() { grep -cx connect "$work/hall.log" || true; }
+
+# The emulator processes of the run: on Linux the launcher's children, under Wine the private
+# prefix's dosbox.exe.
+emulator_pids() {
+  if [[ "$1" == wine ]]; then
+    wine_pids dosbox.exe
+  else
+    pgrep -P "$pid" || true
+  fi
+}
+# $1: key, $2: kind, $3: seconds to wait, $4: the data folder (a first start has run in it),
+# $5: the game copy as the program reads it, then the installed program as the player starts it.
+measure_play() {
+  local key="$1" kind="$2" seconds="$3" data="$4" copy="$5" r start before emulators limit
+  shift 5
+  # The player adds the game copy.
+  launch "$kind" "$data" "$@" "$copy"
+  wait_first_frame "$seconds" || say "$key: no first frame when adding the game copy"
+  close_program
+  # The one setting a player changes to reach this server.
+  python3 - "$data/settings.json" "127.0.0.1:$port" <<'EOF'
+import json, sys
+with open(sys.argv[1]) as f:
+    settings = json.load(f)
+settings["server"] = sys.argv[2]
+with open(sys.argv[1], "w") as f:
+    json.dump(settings, f, indent=2)
+EOF
+  : >"$work/$key.play"
+  for ((r = 1; r <= RUNS; r++)); do
+    launch "$kind" "$data" "$@"
+    if ! wait_first_frame "$seconds"; then
+      say "$key: no window to play from"
+      close_program
+      continue
+    fi
+    sleep 0.5
+    before=$(connects)
+    # PLAY, in the middle of the big button right of the picture.
+    start=$(now_ms)
+    xdotool mousemove --window "$(x_window_id "$TITLE")" 297 174 click 1
+    limit=$((start + seconds * 1000))
+    until (($(connects) > before)); do
+      (($(now_ms) > limit)) && break
+      sleep 0.02
+    done
+    if (($(connects) > before)); then
+      echo $(($(now_ms) - start)) >>"$work/$key.play"
+    else
+      say "$key: no call to the Hall within $seconds s; DOSBox said:"
+      tail -n 10 "$data/dosbox.log" >&2 2>/dev/null || true
+    fi
+    mapfile -t emulators < <(emulator_pids "$kind")
+    if ((${#emulators[@]})); then
+      if [[ "$kind" == wine ]]; then
+        tr '\0' '\n' <"/proc/${emulators[0]}/cmdline" 2>/dev/null | grep -i 'dosbox\.exe$' | head -n1 \
+          >"$work/$key.emulator" || true
+      else
+        readlink "/proc/${emulators[0]}/exe" >"$work/$key.emulator" 2>/dev/null || true
+      fi
+      kill "${emulators[@]}" 2>/dev/null || true
+    fi
+    sleep 1
+    close_program
+  done
+}
+
+say "PLAY: Linux, the payload's DOSBox Staging"
+measure_play linux linux 180 "$work/linux.data" "$work/copy" "$work/linux.data/ZOR Ascendra"
+say "PLAY: Linux, Debian's dosbox"
+launch linux "$work/classic.data" "$LINUX/bin/zor-ascendra"
+wait_first_frame 60 || say "classic: no first frame"
+close_program
+measure_play classic linux 120 "$work/classic.data" "$work/copy" "$work/classic.data/ZOR Ascendra"
+if ((with_wine)); then
+  say "PLAY: Wine, the payload's DOSBox Staging"
+  measure_play wine wine 300 "$work/wine.data" "$(winpath "$work/copy")" "$work/wine.data/ZOR Ascendra.exe"
+fi
+
+# --- The table -------------------------------------------------------------------------------
+med() { [[ -s "$1" ]] && median <"$1" || echo ""; }
+ms() { [[ -n "$1" ]] && printf '%s ms' "$1" || printf 'no figure'; }
+at_most() { awk -v v="$1" -v goal="$2" 'BEGIN { if (v == "") print "NO FIGURE"; else print (v <= goal) ? "met" : "NOT MET" }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b <= 0) print "-"; else printf "%.2fx", a / b }'; }
+row() { printf '  %-42s %12s   %-34s %s\n' "$@"; }
+
+echo
+echo "The launcher with the payload's DOSBox Staging 0.83 (medians of $RUNS runs, unpacking of $UNPACK_RUNS;"
+echo "Xvfb 1280x1024, Mesa software OpenGL; each run's figures in brackets)"
+echo
+row "" "median" "goal" "verdict"
+platforms=(linux)
+((with_wine)) && platforms+=(wine)
+for key in "${platforms[@]}"; do
+  name=Linux
+  [[ $key == wine ]] && name="Wine"
+  ours=$(med "$work/$key.unpack")
+  theirs=$(med "$work/$key.unzip")
+  row "$name: first-start unpack of the payload" "$(ms "$ours")" "no slower than unzip -q" \
+    "$(at_most "$(ratio "$ours" "$theirs" | tr -d x)" 1) ($(ratio "$ours" "$theirs") of unzip)"
+  row "      unzip -q of the same payload.zip" "$(ms "$theirs")" "" ""
+  echo "        [ours: $(runs_of "$work/$key.unpack")] [unzip -q: $(runs_of "$work/$key.unzip")]"
+done
+first=$(med "$work/linux.first")
+row "Linux: first start to first frame" "$(ms "$first")" "under 1500 ms" "$(at_most "$first" 1499)"
+echo "        [$(runs_of "$work/linux.first")]"
+row "      warm start of the installed copy" "$(ms "$(med "$work/linux.warm")")" "" ""
+echo "        [$(runs_of "$work/linux.warm")]"
+if ((with_wine)); then
+  row "Wine: first start to first frame" "$(ms "$(med "$work/wine.first")")" "printed" "-"
+  echo "        [$(runs_of "$work/wine.first")]"
+  row "      warm start of the installed copy" "$(ms "$(med "$work/wine.warm")")" "" ""
+  echo "        [$(runs_of "$work/wine.warm")]; Wine itself: first program $wine_boot_ms ms," \
+    "then cmd /c exit $(med "$work/wine.bare") ms"
+fi
+row "Linux: PLAY to account prompt, Staging" "$(ms "$(med "$work/linux.play")")" "printed" "-"
+echo "        [$(runs_of "$work/linux.play")] $(cat "$work/linux.emulator" 2>/dev/null || true)"
+row "Linux: PLAY to account prompt, dosbox" "$(ms "$(med "$work/classic.play")")" "printed" "-"
+echo "        [$(runs_of "$work/classic.play")] $(cat "$work/classic.emulator" 2>/dev/null || true)"
+if ((with_wine)); then
+  row "Wine: PLAY to account prompt, Staging" "$(ms "$(med "$work/wine.play")")" "printed" "-"
+  echo "        [$(runs_of "$work/wine.play")] $(cat "$work/wine.emulator" 2>/dev/null || true)"
+fi
+exec 7>&-
+exit 0
