@@ -30,6 +30,7 @@ STAGING="$REPO_ROOT/build/linux-staging"
 WINDOWS="$REPO_ROOT/build/windows-staging"
 ZOR_CACHE="${ZOR_CACHE:-/var/cache/zor-ascendra}"
 source "$REPO_ROOT/tests/smoke/x_session.sh"
+source "$REPO_ROOT/tests/smoke/private_wine.sh"
 # The programs find their emulator and DOS files themselves, as a player's do.
 unset ZOR_DOSBOX ZOR_FILES
 
@@ -69,16 +70,16 @@ if ((with_wine)); then
 fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/zor-measure-play.XXXXXX")"
-pid="" hall_pid="" keeper_pid=""
+pid="" HALL_PID="" keeper_pid=""
 prefix="$work/wineprefix"
 cleanup() {
   # Whatever is already gone, the rest is still cleaned up.
   set +e
   # The private prefix's programs are all this run's.
-  [[ -f "$prefix/system.reg" ]] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null
+  private_wine_stop "$prefix"
   x_session_clean
 }
-x_session_clean_on_exit "$work" pid hall_pid keeper_pid
+x_session_clean_on_exit "$work" pid HALL_PID keeper_pid
 trap cleanup EXIT
 mkdir -p "$work/home"
 "$LINUX/bin/zor_synthetic_copy" folder "$work/copy" >/dev/null
@@ -142,20 +143,12 @@ wine_run() {
   ZOR_WINE_KEEP_DISPLAY=1 ZOR_WINEPREFIX="$prefix" bash "$REPO_ROOT/scripts/wine-run.sh" "$@"
 }
 # The private prefix's processes whose command line holds $1.
-wine_pids() {
-  local p
-  for p in /proc/[0-9]*; do
-    grep -qsz "^WINEPREFIX=$prefix\$" "$p/environ" 2>/dev/null || continue
-    tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -qiF "$1" && echo "${p#/proc/}"
-  done
-  return 0
-}
+wine_pids() { private_wine_pids "$prefix" "$1"; }
 
 x_session_start 1280x1024x24 || { say "Xvfb does not start"; exit 1; }
 if ((with_wine)); then
   say "copying the Wine prefix"
-  cp -a "$ZOR_CACHE/wineprefix" "$prefix"
-  rm -f "$prefix/.zor-wine-mode" "$prefix/.zor-wine-run.lock"
+  private_wine_make "$prefix" || { say "the Wine prefix cannot be copied"; exit 1; }
   # A console program that waits for its input keeps Wine's server and services up between the
   # measured starts, as on a Windows machine where they are always there.
   mkfifo "$work/keeper"
@@ -267,15 +260,8 @@ if ((with_wine)); then
 fi
 
 # --- 3. PLAY to the account prompt -------------------------------------------------------------
-"$LINUX/bin/zor-hall-server" --port 0 >"$work/hall.log" 2>&1 &
-hall_pid=$!
-port=""
-for ((i = 0; i < 100; i++)); do
-  port="$(sed -n 's/^The development Hall listens on 127\.0\.0\.1:\([0-9]*\) .*/\1/p' "$work/hall.log")"
-  [[ -n "$port" ]] && break
-  sleep 0.1
-done
-[[ -n "$port" ]] || { say "the Hall server does not start"; exit 1; }
+hall_start "$LINUX/bin/zor-hall-server" "$work/hall.log" || { say "the Hall server does not start"; exit 1; }
+port=$HALL_PORT
 connects() { grep -cx connect "$work/hall.log" || true; }
 
 # The emulator processes of the run: on Linux the launcher's children, under Wine the private

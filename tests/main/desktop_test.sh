@@ -12,21 +12,19 @@ PROGRAM="$1" STANDIN="$2" READER="$3" ARGDUMP="$4" COPY_TOOL="$5" CLOSE_HELPER="
 TITLE="Grimholt Ascendra"
 SHORTCUT="Grimholt Ascendra.lnk"
 source "$HERE/../smoke/x_session.sh"
+source "$HERE/../smoke/private_wine.sh"
 
 for tool in Xvfb xwininfo xwd xwdtopnm pnmtopng xdotool wine wineserver; do
   command -v "$tool" >/dev/null || { echo "desktop: $tool is not installed, skipped"; exit 77; }
 done
 [[ -x "$CLOSE_HELPER" ]] || { echo "desktop: no $CLOSE_HELPER, skipped"; exit 77; }
-shared_prefix="${ZOR_CACHE:-/var/cache/zor-ascendra}/wineprefix"
-[[ -f "$shared_prefix/system.reg" ]] || { echo "desktop: no Wine prefix at $shared_prefix, skipped"; exit 77; }
 
 work="$(mktemp -d)"
 pid=""
 prefix="$work/prefix"
-# Our Wine processes all belong to the private prefix: its server ends them at the exit.
-stop_wine() { [[ -d "$prefix" ]] && WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1; }
 x_session_clean_on_exit "$work" pid
-trap 'stop_wine; x_session_clean' EXIT
+# Our Wine processes all belong to the private prefix: its server ends them at the exit.
+trap 'private_wine_stop "$prefix"; x_session_clean' EXIT
 mkdir -p "$SHOTS" "$work/home"
 rm -f "$SHOTS"/*.png
 
@@ -47,8 +45,11 @@ shot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$SHOTS/$1.png"; }
 
 # ---- the private prefix ---------------------------------------------------------------------
 started=$(date +%s.%N)
-cp -a "$shared_prefix" "$prefix" || { echo "desktop: the Wine prefix cannot be copied" >&2; exit 1; }
-rm -f "$prefix"/.zor-wine-*
+private_wine_make "$prefix"
+case $? in
+  2) echo "desktop: no Wine prefix to copy (scripts/win-deps.sh), skipped"; exit 77 ;;
+  1) echo "desktop: the Wine prefix cannot be copied" >&2; exit 1 ;;
+esac
 # Wine links the user's Desktop and the like to the home folder; here they are folders of the
 # prefix, so that no shortcut lands outside the test.
 for link in "$prefix"/drive_c/users/*/*; do

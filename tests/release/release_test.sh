@@ -20,6 +20,7 @@ REPO_ROOT="$(cd "$HERE/../.." && pwd)"
 STAGING="$1" BUILD_DIR="$2" CLOSE_HELPER="$3" KEEP_DIR="$4"
 TITLE="Grimholt Ascendra"
 source "$REPO_ROOT/tests/smoke/x_session.sh"
+source "$REPO_ROOT/tests/smoke/private_wine.sh"
 
 skip() {
   echo "release: $*, skipped"
@@ -35,13 +36,9 @@ done
 work="$(mktemp -d)"
 pid="" server_pid=""
 prefix="$work/wineprefix"
-cleanup() {
-  # Everything still running in the test's own Wine prefix is the test's.
-  [[ -d "$prefix" ]] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null
-  x_session_clean
-}
 x_session_clean_on_exit "$work" pid server_pid
-trap cleanup EXIT
+# Everything still running in the test's own Wine prefix is the test's.
+trap 'private_wine_stop "$prefix"; x_session_clean' EXIT
 mkdir -p "$KEEP_DIR"
 rm -f "$KEEP_DIR"/*.png
 
@@ -139,8 +136,7 @@ x86_64-w64-mingw32-objdump -h "$work/old/debug/zor-ascendra.exe.debug" | grep -q
 # --- Under Wine ---------------------------------------------------------------------------------
 # A private copy of the Wine prefix: its own wineserver, so no other test's Wine session waits
 # for this one or ends it, and the clean-up ends exactly this test's programs.
-cp -a "${ZOR_CACHE:-/var/cache/zor-ascendra}/wineprefix" "$prefix" || fail "cannot copy the Wine prefix"
-rm -f "$prefix/.zor-wine-mode"
+private_wine_make "$prefix" || fail "cannot copy the Wine prefix"
 step "Wine prefix copied"
 
 python3 -u "$HERE/site_server.py" "$work/new/site" --slow "$new_name" 8 >"$work/port" 2>"$work/server.log" &
@@ -167,13 +163,7 @@ run_program() {
   pid=$!
 }
 # The processes of the test's Wine prefix running the program file named $1.
-program_pids() {
-  local p
-  for p in /proc/[0-9]*; do
-    grep -qsz "^WINEPREFIX=$prefix\$" "$p/environ" 2>/dev/null || continue
-    tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -qF "$1" && echo "${p#/proc/}"
-  done
-}
+program_pids() { private_wine_pids "$prefix" "$1"; }
 # Waits up to $2 seconds for the settings to record launcher version $1.
 wait_version() {
   local i

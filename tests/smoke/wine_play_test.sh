@@ -20,6 +20,7 @@ PROGRAM="$1" HOST_TOOLS="$2" CLOSE_HELPER="$3" SHOTS="$4"
 TITLE="Grimholt Ascendra"
 FAREWELL="Game closed. Farewell - may your road be safe."
 source "$HERE/x_session.sh"
+source "$HERE/private_wine.sh"
 
 skip() {
   echo "wine-play: $*, skipped"
@@ -33,14 +34,9 @@ done
 
 work="$(mktemp -d)"
 prefix="$work/wineprefix"
-pid="" hall_pid=""
-cleanup() {
-  # Everything still running in the test's own Wine prefix is the test's.
-  [[ -d "$prefix" ]] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null
-  x_session_clean
-}
-x_session_clean_on_exit "$work" pid hall_pid
-trap cleanup EXIT
+pid="" HALL_PID=""
+x_session_clean_on_exit "$work" pid HALL_PID
+trap 'private_wine_stop "$prefix"; x_session_clean' EXIT
 mkdir -p "$SHOTS"
 rm -f "$SHOTS"/*.png
 
@@ -74,24 +70,19 @@ bash "$REPO_ROOT/scripts/host-tools.sh" "$HOST_TOOLS" zor_hall_server zor_synthe
 HALL="$HOST_TOOLS/bin/zor-hall-server"
 "$HOST_TOOLS/bin/zor_synthetic_copy" folder "$work/Grimholt" >/dev/null || fail "no synthetic copy"
 
-# A Wine prefix of the test's own: a session on a display does not wait for, or end, the
-# headless sessions of the unit tests.
-cp -a "${ZOR_CACHE:-/var/cache/zor-ascendra}/wineprefix" "$prefix" || skip "no Wine prefix (scripts/win-deps.sh)"
-rm -f "$prefix/.zor-wine-mode" "$prefix/.zor-wine-run.lock"
+private_wine_make "$prefix"
+case $? in
+  2) skip "no Wine prefix to copy (scripts/win-deps.sh)" ;;
+  1) fail "the Wine prefix cannot be copied" ;;
+esac
 
 x_session_start 1280x1024x24 || skip "Xvfb does not start"
 mkdir -p "$work/home"
 
 # ---- the Hall: one server for every game, which offers a new ZOR.COM once per account.
-"$HALL" --port 0 --offer-update --accounts "$work/accounts.txt" >"$work/hall.log" 2>&1 &
-hall_pid=$!
-port=""
-for ((i = 0; i < 100; i++)); do
-  port="$(sed -n 's/^The development Hall listens on 127\.0\.0\.1:\([0-9]*\) .*/\1/p' "$work/hall.log")"
-  [[ -n "$port" ]] && break
-  sleep 0.1
-done
-[[ -n "$port" ]] || fail "the Hall server does not start"
+hall_start "$HALL" "$work/hall.log" --offer-update --accounts "$work/accounts.txt" ||
+  fail "the Hall server does not start"
+port=$HALL_PORT
 # A port where nothing answers: taken from the system, then let go.
 dead_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 
@@ -169,10 +160,21 @@ type_line() {
   xdotool key Return
 }
 
-# PLAY, in the middle of the big button right of the picture; the time it was pressed.
+# PLAY, in the middle of the big button right of the picture, once the window shows it; the time
+# it was pressed. A click that comes before the window takes input is lost, and PLAY stays
+# disabled while a game runs, so it is pressed again until DOSBox is there.
 press_play() {
-  xdotool mousemove --window "$launcher" 297 174 click 1
-  play_time=$(date +%s.%N)
+  wait_launcher_text PLAY 60
+  local attempt i
+  for attempt in 1 2 3 4; do
+    xdotool mousemove --window "$launcher" 297 174 click 1
+    play_time=$(date +%s.%N)
+    for ((i = 0; i < 150; i++)); do
+      [[ -n "$(dosbox_window)" ]] && return 0
+      sleep 0.1
+    done
+  done
+  fail "PLAY did not start DOSBox"
 }
 
 # ---- 1. first start
