@@ -1,14 +1,64 @@
-# Fails when a source under src/ includes a header of its own layer's sibling or of a layer
-# above it. Run as: cmake -DSOURCE_DIR=<src> -P check_layers.cmake
+# Fails when a file under src/ includes a header of its own layer's sibling or of a layer above
+# it, or a header of the operating-system bodies (platform/posix, platform/win32) from outside
+# platform. Run as: cmake -DSOURCE_DIR=<src> -P check_layers.cmake
+#
+# An include is read the way the preprocessor reads it: lines joined at a backslash, white space
+# and one-line comments around `#` and the name, `%:` for `#`, quotes or angle brackets. A name
+# may land in src/ two ways, both checked: against the including file's folder, and against src/
+# (the include root). A name whose first folder is not a layer (<vector>, <fmt/format.h>) is not
+# a layer include, nor is one that lands outside src/.
 set(rank_platform 0)
 set(rank_core 1)
+set(rank_look 1)
 set(rank_game 2)
 set(rank_update 2)
 set(rank_app 3)
-set(rank_look 3)
 set(rank_ui 4)
 set(rank_main 5)
-file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.hpp ${SOURCE_DIR}/*.in)
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "Give the folder to check: -DSOURCE_DIR=<src>")
+endif()
+get_filename_component(root "${SOURCE_DIR}" ABSOLUTE)
+cmake_path(NORMAL_PATH root)
+string(REGEX REPLACE "/$" "" root "${root}")
+
+# Every file the compiler or assembler could be handed, whatever its ending; the build scripts and
+# the notes are the only files that are never included.
+file(GLOB_RECURSE sources RELATIVE ${root} ${root}/*)
+list(FILTER sources EXCLUDE REGEX "(^|/)CMakeLists\\.txt$|\\.cmake$|\\.md$")
+list(SORT sources)
+
+# Characters the preprocessor takes as white space inside a directive, and a comment on one line.
+string(ASCII 11 12 vertical)
+set(blank "([ \t${vertical}]|/\\*([^*\n]|\\*+[^*/\n])*\\*+/)")
+set(directive "(^|\n)${blank}*(#|%:)${blank}*(include_next|include|import)([^A-Za-z0-9_\n][^\n]*)?")
+
+# Sets <out> to the layer folder a normalized absolute path lands in, "platform/posix" or
+# "platform/win32" for the operating-system bodies, or "" when it is outside src/ or not in a
+# layer folder.
+function(layer_of path out)
+  set(${out} "" PARENT_SCOPE)
+  string(FIND "${path}" "${root}/" at)
+  if(NOT at EQUAL 0)
+    return()
+  endif()
+  string(LENGTH "${root}/" skip)
+  string(SUBSTRING "${path}" ${skip} -1 relative)
+  if(NOT relative MATCHES "^([^/]+)/(([^/]+)/)?")
+    return()
+  endif()
+  set(folder "${CMAKE_MATCH_1}")
+  set(inner "${CMAKE_MATCH_3}")
+  if(NOT DEFINED rank_${folder})
+    return()
+  endif()
+  if(folder STREQUAL "platform" AND inner MATCHES "^(posix|win32)$")
+    set(folder "platform/${inner}")
+  endif()
+  set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
+
 set(problems "")
 foreach(source IN LISTS sources)
   string(REGEX MATCH "^[^/]+" layer "${source}")
@@ -16,15 +66,43 @@ foreach(source IN LISTS sources)
     list(APPEND problems "${source}: folder ${layer} has no layer")
     continue()
   endif()
-  file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^#include \"[a-z_]+/")
-  foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" target "${line}")
-    if(target STREQUAL layer OR NOT DEFINED rank_${target})
+  file(READ ${root}/${source} text)
+  # Joins continued lines, and keeps the list separators of CMake out of the text.
+  string(REPLACE "\r" "" text "${text}")
+  string(REPLACE "\\\n" "" text "${text}")
+  string(REGEX REPLACE "[][;]" " " text "${text}")
+  string(REGEX MATCHALL "${directive}" lines "${text}")
+  get_filename_component(folder "${root}/${source}" DIRECTORY)
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    string(REGEX REPLACE "^${blank}*(#|%:)${blank}*(include_next|include|import)${blank}*" "" name "${line}")
+    if(name MATCHES "^\"([^\"]*)\"")
+      set(name "${CMAKE_MATCH_1}")
+    elseif(name MATCHES "^<([^>]*)>")
+      set(name "${CMAKE_MATCH_1}")
+    else()
+      list(APPEND problems "${source}: ${line} names no header the check can read")
       continue()
     endif()
-    if(NOT rank_${target} LESS rank_${layer})
-      list(APPEND problems "${source}: ${line} points from ${layer} to ${target}")
-    endif()
+    string(REPLACE "\\" "/" name "${name}")
+    set(targets "")
+    foreach(base IN ITEMS "${folder}" "${root}")
+      cmake_path(ABSOLUTE_PATH name BASE_DIRECTORY "${base}" NORMALIZE OUTPUT_VARIABLE landed)
+      layer_of("${landed}" target)
+      if(target)
+        list(APPEND targets "${target}")
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES targets)
+    foreach(target IN LISTS targets)
+      if(target MATCHES "^platform/")
+        if(NOT layer STREQUAL "platform")
+          list(APPEND problems "${source}: ${line} reaches into ${target} from ${layer}")
+        endif()
+      elseif(NOT target STREQUAL layer AND NOT rank_${target} LESS rank_${layer})
+        list(APPEND problems "${source}: ${line} points from ${layer} to ${target}")
+      endif()
+    endforeach()
   endforeach()
 endforeach()
 if(problems)
