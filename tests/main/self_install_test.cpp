@@ -170,8 +170,10 @@ TEST_F(SelfInstallTest, IconThatCannotBeWrittenLeavesTheEntriesWorking) {
 TEST_F(SelfInstallTest, AFailedFirstCopyIsReportedAndMakesNoShortcut) {
   const auto message = self_install(dir / "vanished download", data, shortcuts, icons);
   ASSERT_TRUE(message);
-  EXPECT_TRUE(message->starts_with("Couldn't install ZOR Ascendra in ")) << *message;
-  EXPECT_TRUE(message->ends_with(")")) << "with the system's error text: " << *message;
+  // The system's own text: on Windows its error code and sentence, not the C library's errno.
+  constexpr int NOT_FOUND = 2;  // ERROR_FILE_NOT_FOUND, ENOENT
+  EXPECT_EQ(*message, "Couldn't install ZOR Ascendra in " + platform::display(data) + ": " +
+                          platform::os_error_text(NOT_FOUND));
   for (const auto& shortcut : shortcuts) EXPECT_FALSE(present(shortcut));
   EXPECT_FALSE(present(installed));
 }
