@@ -76,12 +76,14 @@ void Launcher::take_dialect_probe() {
   if (!probe) return;
   dialect_probe_.reset();
   if (!runtime) return;
-  const DosboxDialect now = zor::take_dialect_probe(*runtime, *probe);
+  std::optional<DosboxDialect> now = zor::take_dialect_probe(*runtime, *probe);
   if (!waiting_run_) return;
-  // DOSBox was looked for again while it was being asked: ask the one there is now.
+  // DOSBox was looked for again while it was being asked: ask the one there is now, unless it
+  // needs no asking (or there is none, which the run then says).
   if (probe->program != runtime->emulator) {
     start_dialect_probe();
-    return;
+    if (dialect_probe_) return;
+    now.reset();
   }
   const bool setup = *std::exchange(waiting_run_, std::nullopt);
   GameContext g = game();
