@@ -187,12 +187,13 @@ TEST_F(UiTest, SuccessfulSelfUpdateStartsTheNewProgramAndCloses) {
 TEST_F(UiTest, DosboxIsAskedOnceTheWindowShowsAndPlayFindsTheAnswer) {
   add_game_copy();
   app.runtime->dialect.reset();
+  // The environment is set before the question's worker starts: it reads it.
   test::ScopedEnv version("ZOR_FAKE_DOSBOX_VERSION", platform::os_from_utf8("dosbox-staging, version 0.82.0"));
+  HeldGame game(temp / "hold");
   frame();
   ZOR_FRAMES_UNTIL(app.runtime->dialect.has_value());
   EXPECT_EQ(app.runtime->dialect, (DosboxDialect{DosboxDialect::Kind::Staging, 0, 82}));
   EXPECT_FALSE(app.awaiting_worker());
-  HeldGame game(temp / "hold");
   click("PLAY");
   ASSERT_TRUE(app.emulator) << app.status.text;
   EXPECT_EQ(app.status, StatusMessage::ok("Playing. Close the game window or leave the Hall to come back here."));
@@ -206,6 +207,7 @@ TEST_F(UiTest, PlayBeforeDosboxHasAnsweredWaitsForTheAnswer) {
   const auto answer = temp / "answer";
   test::ScopedEnv version("ZOR_FAKE_DOSBOX_VERSION", platform::os_from_utf8("dosbox-staging, version 0.82.0"));
   test::ScopedEnv answer_held("ZOR_FAKE_DOSBOX_VERSION_HOLD", answer.native());
+  HeldGame game(temp / "hold");
   frame();
   frame();
   EXPECT_TRUE(app.awaiting_worker()) << "asked after the first frame";
@@ -214,7 +216,6 @@ TEST_F(UiTest, PlayBeforeDosboxHasAnsweredWaitsForTheAnswer) {
   EXPECT_FALSE(app.emulator);
   EXPECT_EQ(app.status, StatusMessage::ok("Waiting for DOSBox to say which version it is..."));
   EXPECT_FALSE(item("PLAY").enabled);
-  HeldGame game(temp / "hold");
   test::write(answer, "");
   ZOR_FRAMES_UNTIL(app.emulator.has_value());
   EXPECT_EQ(app.status, StatusMessage::ok("Playing. Close the game window or leave the Hall to come back here."));
