@@ -194,33 +194,34 @@ TEST_F(PrepareGameFolder, AnUpdatedProgramThatCannotBeReadIsAnErrorAndTheUpdateS
   }
   settings.dos_version = "1.6.0-abc";
   const Settings before = settings;
-  // A folder in its place cannot be read by anyone, on either system.
-  fs::remove(in_game("ZOR.COM"));
-  fs::create_directories(in_game("ZOR.COM"));
+  // A folder in its place cannot be read by anyone, on either system. The last one handled, so
+  // the others would have gone back before it was found.
+  fs::remove(in_game("HALL.DAX"));
+  fs::create_directories(in_game("HALL.DAX"));
   auto r = prepare(false);
   ASSERT_FALSE(r.has_value());
-  EXPECT_TRUE(r.error().starts_with("ZOR.COM: ")) << r.error();
+  EXPECT_TRUE(r.error().starts_with("HALL.DAX: ")) << r.error();
   EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
+  EXPECT_EQ(read_game("ZOR.COM"), "update 1.6.0");
   EXPECT_EQ(read_game("ZORSETUP.COM"), "update 1.6.0");
-  EXPECT_EQ(read_game("HALL.DAX"), "update 1.6.0");
   EXPECT_EQ(settings, before);
 #ifdef _WIN32
   // A file another program holds open without letting others read it.
-  fs::remove(in_game("ZOR.COM"));
-  test::write(in_game("ZOR.COM"), "update 1.6.0");
-  const HANDLE held = ::CreateFileW(in_game("ZOR.COM").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+  fs::remove(in_game("HALL.DAX"));
+  test::write(in_game("HALL.DAX"), "update 1.6.0");
+  const HANDLE held = ::CreateFileW(in_game("HALL.DAX").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   r = prepare(false);
   ::CloseHandle(held);
   ASSERT_FALSE(r.has_value());
-  EXPECT_TRUE(r.error().starts_with("ZOR.COM: ")) << r.error();
-  EXPECT_EQ(read_game("HALL.DAX"), "update 1.6.0");
+  EXPECT_TRUE(r.error().starts_with("HALL.DAX: ")) << r.error();
+  EXPECT_EQ(read_game("ZOR.COM"), "update 1.6.0");
   EXPECT_EQ(settings, before);
 #endif
   // Once it can be read again, the update is in order.
-  ASSERT_TRUE(platform::remove_tree(in_game("ZOR.COM")));
-  test::write(in_game("ZOR.COM"), "update 1.6.0");
+  ASSERT_TRUE(platform::remove_tree(in_game("HALL.DAX")));
+  test::write(in_game("HALL.DAX"), "update 1.6.0");
   ASSERT_TRUE(prepare(false).has_value());
   EXPECT_EQ(settings.dos_version, "1.6.0-abc");
 }
