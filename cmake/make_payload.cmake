@@ -1,6 +1,8 @@
 # Builds the runtime archive: dosbox/ from a DOSBox Staging release folder (optional), then
 # files/ with the three DOS programs. Writes the archive and a header with its id.
-# Inputs: DOSBOX_DIR, FILES_DIR, STAGE, OUTPUT, ID_HEADER, ZIP
+# Inputs: DOSBOX_DIR, FILES_DIR, STAGE, OUTPUT, ID_HEADER, ZIP, and KEY_FILES: the entries the
+# launcher takes from the unpacked payload, separated by commas. An archive without one of them
+# is refused: the launcher would unpack it again at every start.
 set(stage "${STAGE}")
 file(REMOVE_RECURSE "${stage}")
 file(MAKE_DIRECTORY "${stage}/files")
@@ -33,6 +35,14 @@ endforeach()
 # (the Linux build's lib/libiir.so.1) get the time themselves (-h) and travel as links (zip -y).
 file(GLOB_RECURSE all_staged LIST_DIRECTORIES true "${stage}/*")
 execute_process(COMMAND touch -h -d "2000-01-01 00:00:00" ${all_staged})
+string(REPLACE "," ";" key_files "${KEY_FILES}")
+foreach(key IN LISTS key_files)
+  list(FIND entries "${key}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "The payload would not hold ${key}, which the launcher looks for at every start "
+                        "(DOSBox folder: \"${DOSBOX_DIR}\")")
+  endif()
+endforeach()
 list(JOIN entries "\n" entry_list)
 file(WRITE "${stage}.list" "${entry_list}\n")
 file(REMOVE "${OUTPUT}")

@@ -36,9 +36,9 @@ shoot() {
   local name="$1" page="$2" scale="${SHOT_SCALE:-1}"
   shift 2
   rm -rf "$work/data"
-  # The emulator is never started here; any program file stands in for it, and no update
-  # server is asked.
-  HOME="$work/home" ZOR_DATA="$work/data" ZOR_DOSBOX="$PROGRAM" ZOR_UPDATE_BASE="http://127.0.0.1:9/" \
+  # The emulator is never started here: a program that says nothing stands in for it (the
+  # launcher asks it which DOSBox it is once the window shows), and no update server is asked.
+  HOME="$work/home" ZOR_DATA="$work/data" ZOR_DOSBOX="$(command -v true)" ZOR_UPDATE_BASE="http://127.0.0.1:9/" \
     "$PROGRAM" "$@" >/dev/null 2>&1 &
   local pid=$!
   x_wait_window "$TITLE" 30 >/dev/null || { echo "screenshots: no window" >&2; exit 1; }

@@ -15,6 +15,8 @@ PACKAGES=(
   libglfw3-dev libimgui-dev libfreetype-dev libx11-dev fonts-open-sans fonts-dejavu-core
   xvfb xauth x11-utils x11-apps x11-xserver-utils xdotool netpbm desktop-file-utils
   clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev
+  # The Linux launcher's desktop tools: the file chooser and opening folders (scripts/run.sh).
+  zenity xdg-utils
   # What the Linux build of DOSBox Staging loads (the linux-staging preset, the play-chain test);
   # SDL opens libGL itself, Mesa draws under Xvfb.
   libsdl2-2.0-0 libsdl2-image-2.0-0 libspeexdsp1 libopusfile0 libglib2.0-0 libasound2 libpng16-16

@@ -113,14 +113,15 @@ int main() {
   // Debian's dosbox, which setup.sh installs; the probe runs it once with --version.
   const fs::path classic = "/usr/bin/dosbox";
   if (fs::is_regular_file(classic)) {
-    const RuntimePaths installed{classic, files_dir};
     DosboxDialect dialect;
-    const auto probe = [&] { dialect = probe_dialect(installed, root / "probe.log", root, DIALECT_PROBE_LIMIT); };
-    print("first PLAY's probe of /usr/bin/dosbox", measure(10, [] {}, probe), 100);
+    const auto probe = [&] {
+      dialect = probe_dialect(classic, {}, root / "dosbox-probe", root, DIALECT_PROBE_LIMIT).value_or(DosboxDialect{});
+    };
+    print("the probe of /usr/bin/dosbox (in the background)", measure(10, [] {}, probe), 100);
     // What the program itself costs, so the probe's own share shows.
-    const auto bare = [] { (void)std::system("/usr/bin/dosbox --version >/dev/null 2>&1"); };
+    const auto bare = [] { (void)std::system("/usr/bin/dosbox --noprimaryconf --version >/dev/null 2>&1"); };
     const Figures alone = measure(10, [] {}, bare);
-    std::printf("%-42s median %7.2f ms  worst %7.2f ms  (for comparison)\n", "  /usr/bin/dosbox --version from a shell",
+    std::printf("%-42s median %7.2f ms  worst %7.2f ms  (for comparison)\n", "  the same from a shell",
                 alone.median_ms, alone.worst_ms);
     std::printf("  it answered: %s %d.%d\n",
                 dialect.kind == DosboxDialect::Kind::Classic ? "classic DOSBox" : "DOSBox Staging", dialect.major,

@@ -71,7 +71,7 @@ bool bench_emulator_lookup(const fs::path& root) {
   std::vector<double> us;
   for (int i = 0; i < rounds; ++i) {
     const auto start = Clock::now();
-    zor::find_emulator(paths, root);
+    zor::find_emulator(paths);
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   }
 

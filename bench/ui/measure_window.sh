@@ -37,7 +37,8 @@ mkdir -p "$work/home"
 launch() {
   local program="$1"
   shift
-  HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" ZOR_DATA="$work/data" ZOR_DOSBOX="$PROGRAM" \
+  # A program that says nothing stands in for DOSBox, asked once the window shows.
+  HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" ZOR_DATA="$work/data" ZOR_DOSBOX="$(command -v true)" \
     ZOR_UPDATE_BASE="http://127.0.0.1:9/" "$program" "$@" >/dev/null 2>&1 &
   pid=$!
 }

@@ -21,8 +21,9 @@ Launcher::Launcher(StartupResult started)
 
 Launcher::~Launcher() {
   updates.stop_workers();
+  if (dialect_probe_) dialect_probe_->stop();
   // A field edited but never left (the window closed first) still counts.
-  if (live_.held && settings != saved_) (void)zor::save_settings(data_dir, settings);
+  if (live_.held && !handed_off_ && settings != saved_) (void)zor::save_settings(data_dir, settings);
 }
 
 void Launcher::recheck_game_copy() { game_present_ = game_copy_present(data_dir); }
@@ -45,15 +46,48 @@ void Launcher::import_chosen(const Result<std::optional<platform::Path>>& chosen
   if (*chosen) import(**chosen);
 }
 
-void Launcher::play() {
+void Launcher::play() { run(false); }
+
+void Launcher::setup() { run(true); }
+
+void Launcher::run(bool setup) {
+  if (runtime && emulator_at_hand(*runtime) && !dialect_known(*runtime)) {
+    start_dialect_probe();
+    waiting_run_ = setup;
+    set_status("Waiting for DOSBox to say which version it is...", false);
+    return;
+  }
   GameContext g = game();
-  set_status(run_emulator(g, emulator, false));
+  set_status(run_emulator(g, emulator, setup));
   recheck_game_copy();
 }
 
-void Launcher::setup() {
+void Launcher::start_dialect_probe() {
+  if (dialect_probe_ || !runtime || runtime->emulator.empty() || dialect_known(*runtime)) return;
+  dialect_probe_ = Task<DialectProbe>::run(
+      [paths = *runtime, dir = absolute_data_dir(data_dir)](StopToken stop) {
+        return ask_dialect(paths, dir, DIALECT_PROBE_LIMIT, std::move(stop));
+      });
+}
+
+void Launcher::take_dialect_probe() {
+  if (!dialect_probe_) return;
+  auto probe = dialect_probe_->try_receive();
+  if (!probe) return;
+  dialect_probe_.reset();
+  if (!runtime) return;
+  std::optional<DosboxDialect> now = zor::take_dialect_probe(*runtime, *probe);
+  if (!waiting_run_) return;
+  // DOSBox was looked for again while it was being asked: ask the one there is now, unless it
+  // needs no asking (or there is none, which the run then says).
+  if (probe->program != runtime->emulator) {
+    start_dialect_probe();
+    if (dialect_probe_) return;
+    now.reset();
+  }
+  const bool setup = *std::exchange(waiting_run_, std::nullopt);
   GameContext g = game();
-  set_status(run_emulator(g, emulator, true));
+  set_status(run_emulator(g, emulator, setup, now));
   recheck_game_copy();
 }
 
@@ -69,6 +103,7 @@ void Launcher::change_settings(const std::function<void(Settings&)>& change) {
 }
 
 void Launcher::save_settings() {
+  if (handed_off_) return;
   saved_ = settings;
   if (auto saved = zor::save_settings(data_dir, settings); !saved)
     set_status(fmt::format("Your settings couldn't be saved: {}", saved.error()), true);
@@ -81,9 +116,12 @@ bool Launcher::start_self_update() {
 }
 
 bool Launcher::poll() {
-  if (start_update_check_ && ++polls_ == 2) {
-    updates.update_check = start_update_check_(settings.dos_version);
-    start_update_check_ = nullptr;
+  if (polls_ < 2 && ++polls_ == 2) {
+    if (start_update_check_) {
+      updates.update_check = start_update_check_(settings.dos_version);
+      start_update_check_ = nullptr;
+    }
+    start_dialect_probe();
   }
   const std::optional<StatusMessage> ended = poll_emulator(emulator);
   if (ended) {
@@ -92,6 +130,7 @@ bool Launcher::poll() {
   }
 
   take_update_report(updates, data_dir);
+  take_dialect_probe();
 
   // After the emulator watch, so an update waiting for the game to end goes in the very frame
   // the end is seen. Its message replaces the farewell, but follows a crash report: the player
@@ -104,7 +143,15 @@ bool Launcher::poll() {
       set_status(std::move(*installed));
   }
 
-  if (auto end = take_self_update_outcome(updates)) {
+  // The new launcher reads and writes the same settings file from its start: this one writes
+  // it before and never after.
+  const auto hand_off = [this] {
+    if (settings != saved_) (void)zor::save_settings(data_dir, settings);
+    saved_ = settings;
+    handed_off_ = true;
+  };
+  if (auto end = take_self_update_outcome(updates, hand_off)) {
+    if (!end->close_window) handed_off_ = false;
     if (end->status) set_status(std::move(*end->status));
     return end->close_window;
   }

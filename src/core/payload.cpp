@@ -252,23 +252,27 @@ Runtime resolve_runtime_paths(const platform::Path& data_dir, const PayloadArchi
   } else {
     paths.files = *unpacked / "files";
   }
-  find_emulator(paths, data_dir);
+  find_emulator(paths);
   return paths;
 }
 
-void find_emulator(RuntimePaths& paths, const platform::Path& data_dir) {
+void find_emulator(RuntimePaths& paths) {
   paths.emulator.clear();
-  paths.emulator_lead.clear();
+  paths.emulator_flatpak = false;
   paths.dialect.reset();
+  paths.dialect_stamp.reset();
   paths.emulator_missing.clear();
   std::error_code ec;
   if (paths.dosbox_named) {
     const platform::Path named(*paths.dosbox_named);
-    if (fs::is_regular_file(named, ec))
+    if (fs::is_regular_file(named, ec)) {
       paths.emulator = named;
-    else
+      // Windows players have only the payload's Staging; the variable names a stand-in for it.
+      if (PLATFORM_NAME == "windows") paths.dialect = DosboxDialect{};
+    } else {
       paths.emulator_missing = fmt::format("DOSBox is missing ({}). Please download ZOR Ascendra again.",
                                            platform::display(named));
+    }
     return;
   }
   const platform::Path carried =
@@ -279,13 +283,20 @@ void find_emulator(RuntimePaths& paths, const platform::Path& data_dir) {
     paths.dialect = DosboxDialect{};
     return;
   }
-  auto installed = platform::find_installed_dosbox(data_dir, carried);
+  auto installed = platform::find_installed_dosbox(carried);
   if (!installed) {
     paths.emulator_missing = installed.error();
     return;
   }
   paths.emulator = std::move(installed->program);
-  paths.emulator_lead = std::move(installed->lead_args);
+  paths.emulator_flatpak = installed->flatpak;
+}
+
+std::vector<platform::OsString> emulator_lead_args(const RuntimePaths& paths, const platform::Path& data_dir) {
+  std::vector<platform::OsString> args;
+  if (paths.emulator_flatpak) args = platform::flatpak_run_args(data_dir);
+  args.insert(args.end(), paths.emulator_lead.begin(), paths.emulator_lead.end());
+  return args;
 }
 
 }  // namespace zor

@@ -36,8 +36,12 @@ struct DosboxDialect {
 struct RuntimePaths {
   platform::Path emulator;   // the DOSBox program; empty when none was found
   platform::Path files;      // the folder holding ZOR.COM, ZORSETUP.COM and HALL.DAX
-  std::vector<platform::OsString> emulator_lead = {};  // arguments before DOSBox's own (a Flatpak's)
-  std::optional<DosboxDialect> dialect = {};  // known, or asked of the program when first needed
+  bool emulator_flatpak = false;  // `emulator` is flatpak, running the DOSBox Staging app
+  std::vector<platform::OsString> emulator_lead = {};  // more arguments before DOSBox's own
+  // Known without asking (the payload's own), or the program's answer, which holds while the
+  // program is the one `dialect_stamp` describes.
+  std::optional<DosboxDialect> dialect = {};
+  std::optional<platform::FileStamp> dialect_stamp = {};
   std::string emulator_missing = {};  // why no DOSBox was found
   platform::Path unpacked = {};  // the payload folder, where a new lookup starts
   std::optional<platform::OsString> dosbox_named = {};  // ZOR_DOSBOX as the run started
@@ -55,9 +59,13 @@ Runtime resolve_runtime_paths(const platform::Path& data_dir, const PayloadArchi
                               const Environment& env = read_environment());
 
 // Finds DOSBox: `dosbox_named` (ZOR_DOSBOX), else the one the payload carries, else one the
-// player installed.
-// Sets the emulator fields of `paths` (the message when none is found); starts nothing.
-void find_emulator(RuntimePaths& paths, const platform::Path& data_dir);
+// player installed. Sets the emulator fields of `paths` (the message when none is found);
+// starts nothing. On Windows any program found is the payload's DOSBox Staging or stands for it.
+void find_emulator(RuntimePaths& paths);
+
+// The arguments that come before DOSBox's own: a Flatpak's, made from the data folder as it is
+// at that moment, then `emulator_lead`.
+std::vector<platform::OsString> emulator_lead_args(const RuntimePaths& paths, const platform::Path& data_dir);
 
 // False for entry names that could leave the folder they are unpacked into or that Windows
 // cannot create: absolute names, drive letters, "..", reserved device names.

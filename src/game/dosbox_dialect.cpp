@@ -102,32 +102,71 @@ DosboxDialect dialect_from_version_text(std::string_view text) {
   return {};
 }
 
-bool uses_old_staging_keys(const DosboxDialect& dialect) {
-  return dialect.kind == DosboxDialect::Kind::Staging && std::pair{dialect.major, dialect.minor} < std::pair{0, 83};
+std::optional<DosboxDialect> probe_dialect(const platform::Path& program, const std::vector<platform::OsString>& lead,
+                                           const platform::Path& scratch, const platform::Path& working_dir,
+                                           std::chrono::milliseconds limit, StopToken stop) {
+  (void)platform::remove_tree(scratch);  // a leftover of a launcher that was killed
+  if (!platform::create_folders(scratch)) return std::nullopt;
+  const platform::Path output = scratch / "version.txt";
+  std::optional<std::string> said;
+  {
+    auto log = platform::ChildLog::create(output);
+    if (!log) return std::nullopt;
+    auto streams = platform::ChildStreams::into(*log);
+    if (!streams) return std::nullopt;
+    std::vector<platform::OsString> args = lead;
+    args.push_back(platform::os_from_utf8("--noprimaryconf"));
+    args.push_back(platform::os_from_utf8("--version"));
+    platform::StartOptions options;
+    options.own_group = true;
+    // Staging makes its configuration folder even with --noprimaryconf: let it make it here.
+    options.env.emplace_back("XDG_CONFIG_HOME", (scratch / "config").native());
+    auto process = platform::Process::start(program, args, working_dir, *streams, options);
+    if (process) {
+      const auto give_up = std::chrono::steady_clock::now() + limit;
+      for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(20))) {
+        auto ended = process->has_ended();
+        if (!ended) break;
+        if (*ended) {
+          said = platform::read_file(output).value_or("");
+          break;
+        }
+        if (std::chrono::steady_clock::now() >= give_up || stop.stop_requested()) {
+          process->stop();
+          break;
+        }
+        std::this_thread::sleep_for(pause);
+      }
+    }
+  }
+  (void)platform::remove_tree(scratch);  // clean-up
+  if (!said || said->find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+  return dialect_from_version_text(*said);
 }
 
-DosboxDialect probe_dialect(const RuntimePaths& runtime, const platform::Path& scratch,
-                            const platform::Path& working_dir, std::chrono::milliseconds limit) {
-  auto log = platform::ChildLog::create(scratch);
-  if (!log) return {};
-  auto streams = platform::ChildStreams::into(*log);
-  if (!streams) return {};
-  std::vector<platform::OsString> args = runtime.emulator_lead;
-  args.push_back(platform::os_from_utf8("--version"));
-  auto process = platform::Process::start(runtime.emulator, args, working_dir, *streams);
-  if (!process) return {};
-  const auto give_up = std::chrono::steady_clock::now() + limit;
-  for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(20))) {
-    auto ended = process->has_ended();
-    if (!ended) return {};
-    if (*ended) break;
-    if (std::chrono::steady_clock::now() >= give_up) {
-      process->stop();
-      return {};
-    }
-    std::this_thread::sleep_for(pause);
+DialectProbe ask_dialect(RuntimePaths runtime, platform::Path data_dir, std::chrono::milliseconds limit,
+                         StopToken stop) {
+  DialectProbe probe;
+  probe.program = runtime.emulator;
+  if (auto stamp = platform::file_stamp(runtime.emulator)) probe.stamp = *stamp;
+  probe.answer = probe_dialect(runtime.emulator, emulator_lead_args(runtime, data_dir), data_dir / "dosbox-probe",
+                               data_dir, limit, std::move(stop));
+  return probe;
+}
+
+bool dialect_known(const RuntimePaths& runtime) {
+  if (!runtime.dialect) return false;
+  if (!runtime.dialect_stamp) return true;
+  const auto now = platform::file_stamp(runtime.emulator);
+  return now && *now == *runtime.dialect_stamp;
+}
+
+DosboxDialect take_dialect_probe(RuntimePaths& runtime, const DialectProbe& probe) {
+  if (probe.program == runtime.emulator && probe.answer && probe.stamp) {
+    runtime.dialect = probe.answer;
+    runtime.dialect_stamp = probe.stamp;
   }
-  return dialect_from_version_text(platform::read_file(scratch).value_or(""));
+  return probe.answer.value_or(DosboxDialect{});
 }
 
 Result<std::string> dialect_config(const DosboxDialect& dialect, const Settings& settings,
@@ -136,11 +175,13 @@ Result<std::string> dialect_config(const DosboxDialect& dialect, const Settings&
   if (!text) return text;
   if (dialect.kind == DosboxDialect::Kind::Classic)
     return classic_config(settings, platform::display(game_root), setup);
-  if (uses_old_staging_keys(dialect)) {
+  if (dialect.kind != DosboxDialect::Kind::Staging) return text;
+  const std::pair release{dialect.major, dialect.minor};
+  if (release < std::pair{0, 83}) {
     rename_key(*text, "window_size = ", "windowresolution = ");
     rename_key(*text, "shader = ", "glshader = ");
-    rename_key(*text, "cpu_cycles = ", "cycles = fixed ");
   }
+  if (release < std::pair{0, 82}) rename_key(*text, "cpu_cycles = ", "cycles = fixed ");
   return text;
 }
 

@@ -36,10 +36,19 @@ struct DosProgram {
   std::string name;
   std::string launcher_copy;
   std::string new_digest;
-  std::optional<std::string> current;  // the game folder's file; none when it cannot be read
+  std::optional<std::string> current;  // the digest of the game folder's file; none when it is missing
 };
 
-Result<std::vector<DosProgram>> look_at_dos_programs(const platform::Path& folder, const platform::Path& files_dir) {
+bool is_missing(const platform::Path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(path, ec);
+  return !std::filesystem::exists(status);
+}
+
+// A program that is there but cannot be read (a virus scanner holds it) is an error for this
+// run, not a missing one: that would take an update back. Forced, it is written over anyway.
+Result<std::vector<DosProgram>> look_at_dos_programs(const platform::Path& folder, const platform::Path& files_dir,
+                                                     bool forced) {
   std::vector<DosProgram> programs;
   for (const auto name_view : DOS_PROGRAMS) {
     DosProgram& p = programs.emplace_back();
@@ -48,7 +57,11 @@ Result<std::vector<DosProgram>> look_at_dos_programs(const platform::Path& folde
     if (!launcher_copy) return fail(fmt::format("{} missing from the launcher: {}", p.name, launcher_copy.error()));
     p.launcher_copy = std::move(*launcher_copy);
     p.new_digest = md5_hex(p.launcher_copy);
-    if (auto bytes = platform::read_file(folder / platform::path_from_utf8(p.name))) p.current = md5_hex(*bytes);
+    const platform::Path at = folder / platform::path_from_utf8(p.name);
+    if (auto bytes = platform::read_file(at))
+      p.current = md5_hex(*bytes);
+    else if (!forced && !is_missing(at))
+      return fail(fmt::format("{}: {}", p.name, bytes.error()));
   }
   return programs;
 }
@@ -120,7 +133,7 @@ Status prepare_game_folder(GameContext& game, bool forced) {
   const platform::Path folder = game_dir(game.data_dir);
   Settings& settings = game.settings;
 
-  const auto programs = look_at_dos_programs(folder, game.runtime->files);
+  const auto programs = look_at_dos_programs(folder, game.runtime->files, forced);
   if (!programs) return fail(programs.error());
   bool newer_installed = !forced && is_newer(settings.dos_version, BUILTIN_DOS_VERSION);
   // The launcher's copy in place of an update's program would leave two releases side by side:

@@ -8,4 +8,8 @@ namespace zor::platform {
 // cannot replace a file with the MinGW build of libstdc++ 12.) The error is the system error text.
 Status copy_file_replacing(const Path& from, const Path& to);
 
+// A plain copy that overwrites `to`, with the permission bits of `from` on POSIX. The error is the
+// system's own text and code (Windows: CopyFileW and GetLastError).
+Status copy_file(const Path& from, const Path& to);
+
 }  // namespace zor::platform

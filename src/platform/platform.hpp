@@ -81,6 +81,16 @@ Status replace_file(const Path& path, std::string_view bytes, std::string_view s
 // Each entry is tried once, so the call always ends. The error is the first system error text.
 Status remove_tree(const Path& path);
 
+// What tells a program file from the one that was at its path before: its size and when it last
+// changed (POSIX: the status change time, which every rewrite or replacement moves; Windows: the
+// last write). Links are followed.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t changed = 0;  // nanoseconds (POSIX) or 100-nanosecond ticks (Windows)
+  bool operator==(const FileStamp&) const = default;
+};
+Result<FileStamp> file_stamp(const Path& path);
+
 // A symbolic link at `link` holding `target` as given, unresolved. Windows: refused (making one
 // there takes a privilege players lack, and the Windows payload has none).
 Status create_symlink(const Path& link, const Path& target);

@@ -2,6 +2,7 @@
 // Child programs the launcher watches: started with their standard streams redirected, asked
 // whether they have ended without waiting, and let go without being stopped.
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,16 @@ class ChildStreams {
   std::intptr_t error_;  // the log's handle, not owned
 };
 
+// What a child gets beyond its program, arguments, folder and streams.
+struct StartOptions {
+  // The child and every program it starts form one group (POSIX: a process group of its own;
+  // Windows: a job object), and stop() ends the whole group: a wrapper script that does not
+  // exec would otherwise leave the program it started running.
+  bool own_group = false;
+  // Variables set in the child's environment, replacing inherited ones of the same name.
+  std::vector<std::pair<std::string, OsString>> env = {};
+};
+
 // A started child program. Dropping the record lets the program go: the launcher's handles
 // are closed and the program runs on.
 class Process {
@@ -53,10 +64,12 @@ class Process {
   // The program path is made absolute first, so a relative one does not depend on the child's
   // working folder. On Windows the child gets no console window. The error is the system text.
   static Result<Process> start(const Path& program, const std::vector<OsString>& args,
-                               const Path& working_dir, const ChildStreams& streams);
+                               const Path& working_dir, const ChildStreams& streams,
+                               const StartOptions& options = {});
   Process(Process&& other) noexcept
       : handle_(std::exchange(other.handle_, -1)),
         thread_(std::exchange(other.thread_, -1)),
+        group_(std::exchange(other.group_, -1)),
         wait_status_(other.wait_status_),
         reaped_(other.reaped_) {}
   Process& operator=(Process&& other) noexcept {
@@ -64,6 +77,7 @@ class Process {
       let_go();
       handle_ = std::exchange(other.handle_, -1);
       thread_ = std::exchange(other.thread_, -1);
+      group_ = std::exchange(other.group_, -1);
       wait_status_ = other.wait_status_;
       reaped_ = other.reaped_;
     }
@@ -77,14 +91,17 @@ class Process {
   Result<bool> has_ended();
   // The exit code once has_ended said true. A POSIX child killed by a signal gives 128 + signal.
   Result<int> exit_code() const;
-  // Ends the program at once and collects it; for short-lived helpers that overrun their time.
+  // Ends the program (with its group, when it has one) at once and collects it; for
+  // short-lived helpers that overrun their time.
   void stop();
 
  private:
-  Process(std::intptr_t handle, std::intptr_t thread) : handle_(handle), thread_(thread) {}
+  Process(std::intptr_t handle, std::intptr_t thread, std::intptr_t group)
+      : handle_(handle), thread_(thread), group_(group) {}
   void let_go();
   std::intptr_t handle_;  // process handle (Windows) or process id (POSIX)
   std::intptr_t thread_;  // main thread handle (Windows only)
+  std::intptr_t group_;   // the job's handle (Windows) or the process group's id (POSIX); -1: none
   int wait_status_ = 0;   // POSIX: the status waitpid reported
   bool reaped_ = false;   // POSIX: waitpid has collected the child
 };

@@ -27,12 +27,7 @@ Status replace_file(const Path& path, std::string_view bytes, std::string_view s
 
 Status copy_file_replacing(const Path& from, const Path& to) {
   // A copy keeps the program's permission bits, which a plain write would not.
-  return stage_then_rename(to, ".part", [&](const Path& beside) -> Status {
-    std::error_code ec;
-    std::filesystem::copy_file(from, beside, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) return fail(error_text(ec));
-    return {};
-  });
+  return stage_then_rename(to, ".part", [&](const Path& beside) { return platform::copy_file(from, beside); });
 }
 
 }  // namespace zor::platform

@@ -12,9 +12,13 @@ using namespace std::chrono_literals;
 
 void on_frame(App& app, Window& window, Desktop& desktop) {
   if (window.take_focus_gained()) app.recheck_game_copy();
-  if (app.poll()) window.close();
+  // The new launcher has taken over: nothing more is done here, not even a click of this frame.
+  if (app.poll()) {
+    window.close();
+    return;
+  }
 
-  if (app.updates.awaiting_worker()) window.request_repaint(200ms);
+  if (app.awaiting_worker()) window.request_repaint(200ms);
   const bool busy = app.busy();
   if (busy) window.request_repaint(500ms);
 

@@ -43,7 +43,7 @@ std::optional<std::uint64_t> self_update_percent(const UpdateState& state) {
   return download_percent(state.launcher_download->progress->load(), state.launcher_offer->entry.size);
 }
 
-std::optional<SelfUpdateEnd> take_self_update_outcome(UpdateState& state) {
+std::optional<SelfUpdateEnd> take_self_update_outcome(UpdateState& state, const std::function<void()>& before_start) {
   if (!state.launcher_download) return std::nullopt;
   auto outcome = state.launcher_download->outcome.try_receive();
   if (!outcome) return std::nullopt;
@@ -52,6 +52,7 @@ std::optional<SelfUpdateEnd> take_self_update_outcome(UpdateState& state) {
     return SelfUpdateEnd{false, StatusMessage::error(fmt::format("The update didn't work: {}", text))};
   };
   if (!*outcome) return failed(outcome->error());
+  if (before_start) before_start();
   if (auto started = platform::start_detached(**outcome, {}); !started) return failed(started.error());
   return SelfUpdateEnd{true, std::nullopt};
 }

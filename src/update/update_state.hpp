@@ -2,6 +2,7 @@
 // What the window keeps of the updater, and the steps its frame function takes with it. All of
 // these run on the interface thread and never wait on a worker.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,7 +59,9 @@ struct SelfUpdateEnd {
 };
 
 // Takes up the outcome if it has arrived: starts the installed new program without arguments
-// (the window then closes) or gives the failure as an error status. The offer stays either way.
-std::optional<SelfUpdateEnd> take_self_update_outcome(UpdateState& state);
+// (the window then closes), calling `before_start` just before, or gives the failure as an
+// error status. The offer stays either way.
+std::optional<SelfUpdateEnd> take_self_update_outcome(UpdateState& state,
+                                                      const std::function<void()>& before_start = {});
 
 }  // namespace zor

@@ -4,7 +4,12 @@
 
 #include "game/dosbox_dialect.hpp"
 #include "game/emulator.hpp"
+#include <map>
+#include <thread>
+
+#include "core/build_constants.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_paths.hpp"
 
 namespace zor {
 namespace {
@@ -49,15 +54,21 @@ TEST(DosboxDialect, CurrentStagingGetsZorConfUnchangedAndOlderStagingItsOwnKeyNa
   EXPECT_EQ(dialect_config({Kind::Staging, 0, 83}, s, GAME, false), current);
   EXPECT_EQ(dialect_config({Kind::Staging, 1, 2}, s, GAME, false), current);
 
-  std::string older = *current;
-  for (auto [from, to] : {std::pair{"window_size = large", "windowresolution = large"},
-                          std::pair{"\nshader = crt-auto", "\nglshader = crt-auto"},
-                          std::pair{"cpu_cycles = 8000", "cycles = fixed 8000"}}) {
-    ASSERT_NE(older.find(from), std::string::npos) << from;
-    older.replace(older.find(from), std::string_view(from).size(), to);
-  }
-  EXPECT_EQ(dialect_config({Kind::Staging, 0, 82}, s, GAME, false), older);
-  EXPECT_EQ(dialect_config({Kind::Staging, 0, 81}, s, GAME, false), older);
+  // 0.82 has cpu_cycles already (and calls cycles deprecated); only 0.81 and older need cycles.
+  const auto renamed = [&](std::initializer_list<std::pair<std::string_view, std::string_view>> renames) {
+    std::string text = *current;
+    for (auto [from, to] : renames) {
+      EXPECT_NE(text.find(from), std::string::npos) << from;
+      if (text.find(from) != std::string::npos) text.replace(text.find(from), from.size(), to);
+    }
+    return text;
+  };
+  const std::pair<std::string_view, std::string_view> window{"window_size = large", "windowresolution = large"};
+  const std::pair<std::string_view, std::string_view> shader{"\nshader = crt-auto", "\nglshader = crt-auto"};
+  const std::pair<std::string_view, std::string_view> cycles{"cpu_cycles = 8000", "cycles = fixed 8000"};
+  EXPECT_EQ(dialect_config({Kind::Staging, 0, 82}, s, GAME, false), renamed({window, shader}));
+  EXPECT_EQ(dialect_config({Kind::Staging, 0, 81}, s, GAME, false), renamed({window, shader, cycles}));
+  EXPECT_EQ(dialect_config({Kind::Staging, 0, 74}, s, GAME, false), renamed({window, shader, cycles}));
 
   const platform::Path data = platform::path_from_utf8("/data");
   EXPECT_EQ(dialect_config_path({Kind::Staging, 0, 82}, data), data / "zor.conf");
@@ -108,23 +119,95 @@ TEST(DosboxDialect, ClassicGetsTheSameMachineInItsOwnWords) {
   EXPECT_EQ(dialect_args(classic, data / "zor-classic.conf"), args({"-conf", "config"}, data / "zor-classic.conf"));
 }
 
-TEST(DosboxDialect, TheProbeAsksTheProgramAndGivesUpOnOneThatHangs) {
-  test::TempDir temp("dialect");
-  RuntimePaths runtime{test::sibling_program("zor_fake_dosbox"), temp.path()};
-  const platform::Path scratch = temp / "dosbox.log";
-  {
-    test::ScopedEnv v("ZOR_FAKE_DOSBOX_VERSION", platform::os_from_utf8("DOSBox version 0.74-3, copyright"));
-    EXPECT_EQ(probe_dialect(runtime, scratch, temp.path(), std::chrono::seconds(10)),
-              (DosboxDialect{Kind::Classic, 0, 74}));
+// The question as DOSBox gets it, in a stand-in that answers as it is told.
+class DialectProbeTest : public ::testing::Test {
+ protected:
+  std::optional<DosboxDialect> probe(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    return probe_dialect(program, {}, temp / "data" / "dosbox-probe", temp / "data", limit);
   }
-  {
-    test::ScopedEnv v("ZOR_FAKE_DOSBOX_VERSION", platform::os_from_utf8("hang"));
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(probe_dialect(runtime, scratch, temp.path(), std::chrono::milliseconds(300)), DosboxDialect{});
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30)) << "stopped, not waited for";
+
+  test::TempDir temp{"dialect"};
+  platform::Path program = test::sibling_program("zor_fake_dosbox");
+  platform::Path home = temp / "home";
+  test::ScopedEnv home_env{"HOME", home.native()};
+  test::ScopedEnv no_xdg{"XDG_CONFIG_HOME", std::nullopt};
+  test::ScopedEnv version{"ZOR_FAKE_DOSBOX_VERSION", std::nullopt};
+  test::ScopedEnv version_hold{"ZOR_FAKE_DOSBOX_VERSION_HOLD", std::nullopt};
+
+  void SetUp() override {
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(temp / "data");
   }
-  runtime.emulator = temp / "no such program";
-  EXPECT_EQ(probe_dialect(runtime, scratch, temp.path(), std::chrono::seconds(1)), DosboxDialect{});
+  void answer(std::string_view text) { platform::set_env("ZOR_FAKE_DOSBOX_VERSION", platform::os_from_utf8(text)); }
+};
+
+TEST_F(DialectProbeTest, AnAnswerIsTheDialectAndNoAnswerIsNone) {
+  answer("DOSBox version 0.74-3, copyright");
+  EXPECT_EQ(probe(), (DosboxDialect{Kind::Classic, 0, 74}));
+  answer("DOSBox-X version 2024.03.01 SDL2");
+  EXPECT_EQ(probe(), DosboxDialect{}) << "an answer of another kind counts as the current Staging";
+  answer("");
+  EXPECT_EQ(probe(), std::nullopt) << "it said nothing";
+  answer("hang");
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(probe(std::chrono::milliseconds(300)), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30)) << "stopped, not waited for";
+  program = temp / "no such program";
+  EXPECT_EQ(probe(), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(temp / "data" / "dosbox-probe")) << "the scratch folder goes again";
+}
+
+// Staging given only --version writes the player's primary configuration; with --noprimaryconf
+// it still makes its configuration folder, which the probe has it make in its scratch folder.
+TEST_F(DialectProbeTest, WritesNothingInThePlayersFolders) {
+  answer("dosbox-staging, version 0.83.0");
+  EXPECT_EQ(probe(), DosboxDialect{});
+  EXPECT_EQ(test::snapshot(home), (std::map<std::string, std::string>{}));
+  if (PLATFORM_NAME == "windows" || test::STAGING_DOSBOX.empty()) return;
+  // The real one, where it is at hand.
+  program = platform::path_from_utf8(test::STAGING_DOSBOX);
+  EXPECT_EQ(probe(), DosboxDialect{});
+  std::error_code ec;
+  EXPECT_TRUE(std::filesystem::is_empty(home, ec)) << test::snapshot(home).size() << " entries in HOME";
+}
+
+// A wrapper that does not exec: stopping the probe stops what it started too, which would
+// otherwise run on (and write into the file the probe gave it).
+TEST_F(DialectProbeTest, GivingUpStopsEverythingTheProgramStarted) {
+  const platform::Path marker = temp / "still running";
+  answer("wrap:" + platform::display(marker));
+  EXPECT_EQ(probe(std::chrono::milliseconds(500)), std::nullopt);
+  std::this_thread::sleep_for(std::chrono::seconds(3));  // the started copy writes after 1.5 s
+  EXPECT_FALSE(std::filesystem::exists(marker)) << "the program the wrapper started ran on";
+}
+
+// An answer is kept while the program file stays as it was; no answer is not kept.
+TEST_F(DialectProbeTest, AnAnswerHoldsWhileTheProgramIsUnchanged) {
+  const platform::Path dosbox = temp / ("dosbox" + std::string(EXE_SUFFIX));
+  std::filesystem::copy_file(program, dosbox);
+  RuntimePaths runtime{dosbox, temp / "files"};
+  EXPECT_FALSE(dialect_known(runtime));
+  answer("dosbox-staging, version 0.82.1");
+  EXPECT_EQ(take_dialect_probe(runtime, ask_dialect(runtime, temp / "data", std::chrono::seconds(20))),
+            (DosboxDialect{Kind::Staging, 0, 82}));
+  EXPECT_TRUE(dialect_known(runtime));
+  EXPECT_EQ(runtime.dialect, (DosboxDialect{Kind::Staging, 0, 82}));
+
+  // Replaced by another build at the same path.
+  std::filesystem::remove(dosbox);
+  std::filesystem::copy_file(program, dosbox);
+  test::write(dosbox, test::read(dosbox) + "x");
+  EXPECT_FALSE(dialect_known(runtime));
+
+  answer("");
+  EXPECT_EQ(take_dialect_probe(runtime, ask_dialect(runtime, temp / "data", std::chrono::seconds(20))),
+            DosboxDialect{}) << "this run goes ahead as the current Staging";
+  EXPECT_FALSE(dialect_known(runtime)) << "and the next one asks again";
+
+  // An answer about a program the runtime no longer names is not kept.
+  DialectProbe other{temp / "other", platform::file_stamp(dosbox).value(), DosboxDialect{Kind::Classic, 0, 74}};
+  EXPECT_EQ(take_dialect_probe(runtime, other), (DosboxDialect{Kind::Classic, 0, 74}));
+  EXPECT_FALSE(dialect_known(runtime));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/build_constants.hpp"
 #include "game/game_copy.hpp"
 #include "game_fixture.hpp"
+#include "support/zip_builder.hpp"
 
 namespace zor {
 namespace {
@@ -118,6 +119,8 @@ class RunEmulator : public GameFixture {
   ScopedEnv exit_code{"ZOR_FAKE_DOSBOX_EXIT", std::nullopt};
   ScopedEnv hold{"ZOR_FAKE_DOSBOX_HOLD", std::nullopt};
   ScopedEnv done{"ZOR_FAKE_DOSBOX_DONE", std::nullopt};
+  ScopedEnv says{"ZOR_FAKE_DOSBOX_SAYS", std::nullopt};
+  ScopedEnv version{"ZOR_FAKE_DOSBOX_VERSION", std::nullopt};
 };
 
 TEST_F(RunEmulator, PlaysAndReportsTheFarewellOnceTheEmulatorHasEnded) {
@@ -250,6 +253,107 @@ TEST_F(RunEmulator, ARelativeOrEmptyDataFolderIsGivenAsAnAbsolutePath) {
     }
   }
 }
+
+// Classic DOSBox ends with code 0 after its own failures; the last lines of its log tell.
+TEST_F(RunEmulator, ClassicDosboxsOwnFailureInItsLogIsAnError) {
+  const std::string sdl_failure = "Exit to error: Can't init SDL No available video device";
+  struct Case {
+    std::string_view name;
+    DosboxDialect dialect;
+    std::string says;
+    std::string_view exit_code;
+    StatusMessage expected;
+  };
+  std::string long_session;
+  for (int i = 0; i < 20; ++i) long_session += "line " + std::to_string(i) + "\n";
+  const Case cases[] = {
+      {"classic that gave up", {DosboxDialect::Kind::Classic, 0, 74}, "---\n" + sdl_failure + "\n\n", "0",
+       StatusMessage::error(std::string(STOPPED) + " " + sdl_failure)},
+      {"classic that gave up with a code", {DosboxDialect::Kind::Classic, 0, 74}, sdl_failure + "\r\n", "1",
+       StatusMessage::error(std::string(STOPPED) + " " + sdl_failure)},
+      {"classic that closed", {DosboxDialect::Kind::Classic, 0, 74}, "Shutdown\n", "0", StatusMessage::ok(std::string(FAREWELL))},
+      {"classic, the line long before the end", {DosboxDialect::Kind::Classic, 0, 74}, sdl_failure + "\n" + long_session,
+       "0", StatusMessage::ok(std::string(FAREWELL))},
+      {"Staging", {}, sdl_failure + "\n", "0", StatusMessage::ok(std::string(FAREWELL))},
+  };
+  for (const auto& c : cases) {
+    runtime->dialect = c.dialect;
+    ScopedEnv said("ZOR_FAKE_DOSBOX_SAYS", platform::os_from_utf8(c.says));
+    ScopedEnv code("ZOR_FAKE_DOSBOX_EXIT", platform::os_from_utf8(c.exit_code));
+    ASSERT_EQ(run(), StatusMessage::ok(std::string(PLAYING))) << c.name;
+    EXPECT_EQ(wait_for_end(), c.expected) << c.name << "\n" << log();
+  }
+}
+
+// DOSBox's answer holds for the run while the program file is unchanged; no answer holds for no
+// run, so the next PLAY asks again.
+TEST_F(RunEmulator, DosboxIsAskedAgainAfterNoAnswerOrOnceItHasChanged) {
+  const platform::Path dosbox = temp / ("dosbox" + std::string(EXE_SUFFIX));
+  fs::copy_file(runtime->emulator, dosbox);
+  runtime->emulator = dosbox;
+  runtime->dialect.reset();
+  const auto play_as = [&](std::string_view answer) {
+    ScopedEnv says_version("ZOR_FAKE_DOSBOX_VERSION", platform::os_from_utf8(answer));
+    const auto started = run();
+    EXPECT_EQ(started, StatusMessage::ok(std::string(PLAYING))) << answer;
+    if (!started.is_error) {
+      EXPECT_EQ(wait_for_end(), StatusMessage::ok(std::string(FAREWELL))) << log();
+    }
+  };
+  play_as("");  // a slow first start that said nothing in time
+  EXPECT_EQ(runtime->dialect, std::nullopt) << "not kept";
+  play_as("dosbox-staging, version 0.82.0");
+  EXPECT_EQ(runtime->dialect, (DosboxDialect{DosboxDialect::Kind::Staging, 0, 82}));
+  EXPECT_NE(test::read(data_dir / "zor.conf").find("\nwindowresolution = large\n"), std::string::npos);
+  play_as("DOSBox version 0.74-3");
+  EXPECT_EQ(runtime->dialect, (DosboxDialect{DosboxDialect::Kind::Staging, 0, 82})) << "the same program, not asked";
+
+  // Another build in its place.
+  fs::remove(dosbox);
+  fs::copy_file(test::sibling_program("zor_fake_dosbox"), dosbox);
+  test::write(dosbox, test::read(dosbox) + "another build");
+  play_as("DOSBox version 0.74-3");
+  EXPECT_EQ(runtime->dialect, (DosboxDialect{DosboxDialect::Kind::Classic, 0, 74}));
+  EXPECT_TRUE(fs::exists(data_dir / "zor-classic.conf"));
+}
+
+#ifndef _WIN32
+// The Staging Flatpak with ZOR_DATA set but empty: the data folder is the current one, and the
+// sandbox is given it by its absolute path (an empty one is refused by Flatpak).
+TEST_F(RunEmulator, AFlatpakIsGivenTheDataFolderByItsAbsolutePath) {
+  const platform::Path bin = temp / "bin";
+  const platform::Path home = temp / "home";
+  fs::create_directories(bin);
+  fs::create_directories(home / ".local/share/flatpak/app/io.github.dosbox-staging");
+  fs::copy_file(test::sibling_program("zor_argdump"), bin / "flatpak");
+  const platform::Path dumped = temp / "flatpak arguments.txt";
+  ScopedEnv path("PATH", bin.native());
+  ScopedEnv home_env("HOME", home.native());
+  ScopedEnv no_xdg("XDG_DATA_HOME", std::nullopt);
+  ScopedEnv dump("ZOR_ARGDUMP_OUT", dumped.native());
+
+  // Start-up and PLAY with ZOR_DATA="" from inside the data folder, which lies outside home.
+  const platform::Path launcher_dir = fs::current_path();
+  const platform::Path absolute = data_dir;
+  fs::current_path(absolute);
+  const platform::Path here = fs::current_path();
+  const std::string archive = test::ZipBuilder().folder("files/").build();
+  Environment env;
+  env.files = runtime->files.native();
+  const PayloadArchive payload{std::span(reinterpret_cast<const unsigned char*>(archive.data()), archive.size()),
+                               "aaaaaaaaaaaa"};
+  data_dir = "";
+  runtime = resolve_runtime_paths(data_dir, payload, env);
+  const auto status = runtime ? run() : StatusMessage::error(runtime.error());
+  fs::current_path(launcher_dir);
+  data_dir = absolute;
+  ASSERT_EQ(status, StatusMessage::ok(std::string(PLAYING)));
+  EXPECT_EQ(wait_for_end(), StatusMessage::ok(std::string(FAREWELL)));
+  const std::string args = test::read(dumped);
+  EXPECT_TRUE(args.starts_with("run\n--filesystem=" + here.string() + "\nio.github.dosbox-staging\n--noprimaryconf\n"))
+      << args;
+}
+#endif
 
 class RunEmulatorInAwkwardPath : public RunEmulator {
  protected:

@@ -2,8 +2,15 @@
 // writes a line to standard output and one to standard error, and ends with the exit code named
 // by ZOR_FAKE_DOSBOX_EXIT (0 when unset). With ZOR_FAKE_DOSBOX_HOLD set it first waits until that
 // file exists; with ZOR_FAKE_DOSBOX_DONE set it writes that file just before it ends.
+// Started as classic DOSBox is ("-conf zor-classic.conf"), it checks only the file's name.
+// ZOR_FAKE_DOSBOX_SAYS, when set, is written to standard output as the run ends.
 // A problem is written to standard error and ends the program with exit code 90.
-// Asked "--version", it prints ZOR_FAKE_DOSBOX_VERSION, or hangs when that is "hang".
+// Asked "--version" (after "--noprimaryconf" or alone), it makes its configuration folder in
+// $XDG_CONFIG_HOME (else $HOME/.config), writing its primary configuration there unless given
+// "--noprimaryconf", as DOSBox Staging 0.83 does; waits for ZOR_FAKE_DOSBOX_VERSION_HOLD when
+// set; then prints ZOR_FAKE_DOSBOX_VERSION (nothing when it is empty), or hangs when that is
+// "hang", or with "wrap:FILE" starts a copy of itself that writes FILE 1.5 seconds later and
+// hangs (a wrapper script that does not exec).
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -59,17 +66,53 @@ std::string check(const std::vector<platform::OsString>& args) {
   return {};
 }
 
+void wait_for(const char* variable) {
+  if (const auto hold = platform::get_env(variable)) {
+    std::error_code ec;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!fs::exists(platform::Path(*hold), ec) && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+int version(bool primary_config) {
+  platform::Path config;
+  if (const auto xdg = platform::get_env("XDG_CONFIG_HOME"); xdg && !xdg->empty())
+    config = platform::Path(*xdg) / "dosbox";
+  else if (const auto home = platform::get_env("HOME"))
+    config = platform::Path(*home) / ".config" / "dosbox";
+  if (!config.empty()) {
+    std::error_code ec;
+    fs::create_directories(config, ec);
+    if (primary_config) (void)platform::write_file(config / "dosbox-staging.conf", "[sdl]\n");
+  }
+  wait_for("ZOR_FAKE_DOSBOX_VERSION_HOLD");
+  const std::string text = platform::display_os(platform::get_env("ZOR_FAKE_DOSBOX_VERSION").value_or(platform::OsString()));
+  if (text.starts_with("wrap:")) {
+    auto self = platform::own_program_path();
+    if (self) (void)platform::start_detached(*self, {platform::os_from_utf8("--linger"), platform::os_from_utf8(text.substr(5))});
+  }
+  if (text == "hang" || text.starts_with("wrap:")) std::this_thread::sleep_for(std::chrono::minutes(2));
+  if (!text.empty()) std::printf("%s\n", text.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto args = platform::command_line_args(argc, argv);
-  if (args.size() == 1 && args[0] == platform::os_from_utf8("--version")) {
-    const std::string version = platform::display_os(platform::get_env("ZOR_FAKE_DOSBOX_VERSION").value_or(platform::OsString()));
-    if (version == "hang") std::this_thread::sleep_for(std::chrono::minutes(2));
-    std::printf("%s\n", version.c_str());
+  const auto word = [&](std::size_t i, std::string_view w) { return args.size() > i && args[i] == platform::os_from_utf8(w); };
+  if (args.size() == 1 && word(0, "--version")) return version(true);
+  if (args.size() == 2 && word(0, "--noprimaryconf") && word(1, "--version")) return version(false);
+  if (args.size() == 2 && word(0, "--linger")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    (void)platform::write_file(platform::Path(args[1]), "lingered");
     return 0;
   }
-  const std::string problem = check(args);
+  const std::string problem =
+      !word(0, "-conf") ? check(args)
+      : args.size() == 2 && platform::Path(args[1]).filename() == "zor-classic.conf" ? std::string()
+                                                                                   : "unexpected classic arguments";
   if (!problem.empty()) {
     std::fprintf(stderr, "fake-dosbox: %s\n", problem.c_str());
     return 90;
@@ -77,12 +120,9 @@ int main(int argc, char** argv) {
   std::fputs("fake-dosbox: output\n", stdout);
   std::fflush(stdout);
   std::fputs("fake-dosbox: errors\n", stderr);
-  if (const auto hold = platform::get_env("ZOR_FAKE_DOSBOX_HOLD")) {
-    std::error_code ec;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!fs::exists(platform::Path(*hold), ec) && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  wait_for("ZOR_FAKE_DOSBOX_HOLD");
+  if (const auto says = platform::get_env("ZOR_FAKE_DOSBOX_SAYS")) std::fputs(platform::display_os(*says).c_str(), stdout);
+  std::fflush(stdout);
   if (const auto done = platform::get_env("ZOR_FAKE_DOSBOX_DONE")) (void)platform::write_file(platform::Path(*done), "done");
   const auto code = platform::get_env("ZOR_FAKE_DOSBOX_EXIT");
   return code ? std::stoi(platform::display_os(*code)) : 0;

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -180,6 +183,47 @@ TEST_F(PrepareGameFolder, AnUpdatedProgramThatHasGoneTakesTheWholeUpdateBackToTh
   }
   EXPECT_EQ(settings.dos_version, BUILTIN_DOS_VERSION) << "so the next update check offers 1.6.0 again";
   EXPECT_EQ(load_settings(data_dir), settings);
+}
+
+// Held by a virus scanner, or otherwise there but unreadable: an error for this run, and the
+// update stays whole.
+TEST_F(PrepareGameFolder, AnUpdatedProgramThatCannotBeReadIsAnErrorAndTheUpdateStays) {
+  for (auto name : DOS_PROGRAMS) {
+    test::write(in_game(name), "update 1.6.0");
+    settings.installed[std::string(name)] = md5_hex("update 1.6.0");
+  }
+  settings.dos_version = "1.6.0-abc";
+  const Settings before = settings;
+  // A folder in its place cannot be read by anyone, on either system. The last one handled, so
+  // the others would have gone back before it was found.
+  fs::remove(in_game("HALL.DAX"));
+  fs::create_directories(in_game("HALL.DAX"));
+  auto r = prepare(false);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().starts_with("HALL.DAX: ")) << r.error();
+  EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
+  EXPECT_EQ(read_game("ZOR.COM"), "update 1.6.0");
+  EXPECT_EQ(read_game("ZORSETUP.COM"), "update 1.6.0");
+  EXPECT_EQ(settings, before);
+#ifdef _WIN32
+  // A file another program holds open without letting others read it.
+  fs::remove(in_game("HALL.DAX"));
+  test::write(in_game("HALL.DAX"), "update 1.6.0");
+  const HANDLE held = ::CreateFileW(in_game("HALL.DAX").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  r = prepare(false);
+  ::CloseHandle(held);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().starts_with("HALL.DAX: ")) << r.error();
+  EXPECT_EQ(read_game("ZOR.COM"), "update 1.6.0");
+  EXPECT_EQ(settings, before);
+#endif
+  // Once it can be read again, the update is in order.
+  ASSERT_TRUE(platform::remove_tree(in_game("HALL.DAX")));
+  test::write(in_game("HALL.DAX"), "update 1.6.0");
+  ASSERT_TRUE(prepare(false).has_value());
+  EXPECT_EQ(settings.dos_version, "1.6.0-abc");
 }
 
 TEST_F(PrepareGameFolder, AGoneProgramThatTheUpdateLeftAsItWasComesBackAlone) {

@@ -22,11 +22,11 @@ class EmulatorLookup : public ::testing::Test {
     test::write(program, "#!/bin/sh\necho \"$0\" >> '" + (temp / "started.txt").string() + "'\n");
     fs::permissions(program, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
   }
-  RuntimePaths look(const platform::Path& data_dir, std::optional<platform::OsString> named = std::nullopt) {
+  RuntimePaths look(std::optional<platform::OsString> named = std::nullopt) {
     RuntimePaths paths;
     paths.unpacked = temp / "app" / "payload";
     paths.dosbox_named = std::move(named);
-    find_emulator(paths, data_dir);
+    find_emulator(paths);
     return paths;
   }
 
@@ -66,7 +66,7 @@ TEST_F(EmulatorLookup, FollowsTheOrderOfPlacesAndStartsNothing) {
     for (auto p : c.programs) install(p);
     if (c.flatpak_app) fs::create_directories(home / ".local/share/flatpak/app" / std::string(FLATPAK_APP));
     const platform::Path data = c.data_in_home ? home / "data" : temp / "elsewhere" / "data";
-    const RuntimePaths found = look(data);
+    const RuntimePaths found = look();
     if (c.found.empty()) {
       EXPECT_TRUE(found.emulator.empty()) << c.name;
       EXPECT_EQ(found.emulator_missing,
@@ -76,7 +76,7 @@ TEST_F(EmulatorLookup, FollowsTheOrderOfPlacesAndStartsNothing) {
     EXPECT_EQ(found.emulator, bin / std::string(c.found)) << c.name;
     std::vector<platform::OsString> lead;
     for (const auto& arg : c.lead) lead.push_back(platform::os_from_utf8(arg));
-    EXPECT_EQ(found.emulator_lead, lead) << c.name;
+    EXPECT_EQ(emulator_lead_args(found, data), lead) << c.name;
     EXPECT_FALSE(found.dialect.has_value()) << c.name << ": asked when first needed, not at start-up";
   }
   // A file that cannot be run is passed over.
@@ -84,7 +84,7 @@ TEST_F(EmulatorLookup, FollowsTheOrderOfPlacesAndStartsNothing) {
   fs::create_directories(bin);
   install("dosbox-staging", false);
   install("dosbox");
-  EXPECT_EQ(look(home / "data").emulator, bin / "dosbox");
+  EXPECT_EQ(look().emulator, bin / "dosbox");
   EXPECT_FALSE(fs::exists(temp / "started.txt")) << test::read(temp / "started.txt");
 }
 
@@ -93,26 +93,65 @@ TEST_F(EmulatorLookup, ZorDosboxAndThePayloadsOwnComeFirst) {
   if (PLATFORM_NAME != "windows") install("dosbox-staging");
   const platform::Path carried = temp / "app" / "payload" / "dosbox" / ("dosbox" + std::string(EXE_SUFFIX));
   test::write(carried, "");
-  RuntimePaths found = look(home / "data");
+  RuntimePaths found = look();
   EXPECT_EQ(found.emulator, carried);
   EXPECT_EQ(found.dialect, DosboxDialect{}) << "the payload carries the current Staging";
 
   const platform::Path own = temp / "own dosbox";
   test::write(own, "");
-  found = look(home / "data", own.native());
+  found = look(own.native());
   EXPECT_EQ(found.emulator, own);
-  EXPECT_FALSE(found.dialect.has_value());
-  EXPECT_TRUE(found.emulator_lead.empty());
+  // Windows players have only the payload's Staging: the variable stands for it, unasked.
+  if (PLATFORM_NAME == "windows")
+    EXPECT_EQ(found.dialect, DosboxDialect{});
+  else
+    EXPECT_FALSE(found.dialect.has_value());
+  EXPECT_TRUE(emulator_lead_args(found, home / "data").empty());
 
   // Without the payload's: Windows has nowhere else to look.
   fs::remove(carried);
-  found = look(home / "data");
+  found = look();
   if (PLATFORM_NAME == "windows") {
     EXPECT_TRUE(found.emulator.empty());
     EXPECT_EQ(found.emulator_missing,
               "DOSBox is missing (" + platform::display(carried) + "). Please download ZOR Ascendra again.");
   } else {
     EXPECT_EQ(found.emulator, bin / "dosbox-staging");
+  }
+}
+
+// The Flatpak's arguments are made when DOSBox starts, from the data folder as it is then: an
+// empty ZOR_DATA is the current folder, which is shared with the sandbox when outside home.
+TEST_F(EmulatorLookup, TheFlatpakSharesTheDataFolderAsItIsAtTheStart) {
+  if (PLATFORM_NAME == "windows") GTEST_SKIP() << "no Flatpak on Windows";
+  fs::create_directories(bin);
+  install("flatpak");
+  fs::create_directories(home / ".local/share/flatpak/app" / std::string(FLATPAK_APP));
+  const RuntimePaths found = look();
+  ASSERT_TRUE(found.emulator_flatpak);
+  const platform::Path elsewhere = temp / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directories(home);
+  const platform::Path launcher_dir = fs::current_path();
+  const std::string app(FLATPAK_APP);
+  struct Case {
+    platform::Path current;
+    platform::Path data;
+    std::vector<std::string> lead;
+  };
+  const Case cases[] = {
+      {elsewhere, "", {"run", "--filesystem=" + elsewhere.string(), app}},
+      {elsewhere, "data", {"run", "--filesystem=" + (elsewhere / "data").string(), app}},
+      {home, "", {"run", app}},
+      {home, "data", {"run", app}},
+  };
+  for (const auto& c : cases) {
+    fs::current_path(c.current);
+    const auto lead = emulator_lead_args(found, c.data);
+    fs::current_path(launcher_dir);
+    std::vector<platform::OsString> expected;
+    for (const auto& arg : c.lead) expected.push_back(platform::os_from_utf8(arg));
+    EXPECT_EQ(lead, expected) << platform::display(c.current) << " \"" << platform::display(c.data) << "\"";
   }
 }
 

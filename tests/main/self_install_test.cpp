@@ -166,16 +166,6 @@ TEST_F(SelfInstallTest, IconThatCannotBeWrittenLeavesTheEntriesWorking) {
   EXPECT_TRUE(std::regex_match(written.error(), SYSTEM_ERROR_TEXT)) << written.error();
 }
 
-// A first start whose copy fails (here: nothing to copy) installs no shortcut to a missing program.
-TEST_F(SelfInstallTest, AFailedFirstCopyIsReportedAndMakesNoShortcut) {
-  const auto message = self_install(dir / "vanished download", data, shortcuts, icons);
-  ASSERT_TRUE(message);
-  EXPECT_TRUE(message->starts_with("Couldn't install ZOR Ascendra in ")) << *message;
-  EXPECT_TRUE(message->ends_with(")")) << "with the system's error text: " << *message;
-  for (const auto& shortcut : shortcuts) EXPECT_FALSE(present(shortcut));
-  EXPECT_FALSE(present(installed));
-}
-
 TEST_F(SelfInstallTest, ShortcutThatCannotBeWrittenIsReportedAndTheOthersAreWritten) {
   test::write(dir / "not a folder", "x");
   shortcuts[0] = dir / "not a folder" / SHORTCUT_NAME;
@@ -253,6 +243,19 @@ TEST(ShowInExplorer, OpensTheAbsolutePathWithTheSystemOpener) {
   EXPECT_EQ(test::read(dir / "opened"), (fs::current_path() / "-dosbox.log").native() + "\n");
 }
 #endif
+
+// A first start whose copy fails (here: nothing to copy) installs no shortcut to a missing program
+// (on Windows it stops before PowerShell would run).
+TEST_F(SelfInstallTest, AFailedFirstCopyIsReportedAndMakesNoShortcut) {
+  const auto message = self_install(dir / "vanished download", data, shortcuts, icons);
+  ASSERT_TRUE(message);
+  // The system's own text: on Windows its error code and sentence, not the C library's errno.
+  constexpr int NOT_FOUND = 2;  // ERROR_FILE_NOT_FOUND, ENOENT
+  EXPECT_EQ(*message, "Couldn't install ZOR Ascendra in " + platform::display(data) + ": " +
+                          platform::os_error_text(NOT_FOUND));
+  for (const auto& shortcut : shortcuts) EXPECT_FALSE(present(shortcut));
+  EXPECT_FALSE(present(installed));
+}
 
 // The removal deletes exactly the data folder, whatever its name holds, after the launcher has
 // had time to exit. Under Wine `timeout` is missing, so there the deletion comes at once.

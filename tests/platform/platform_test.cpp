@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #endif
 
+#include "platform/file_copy.hpp"
 #include "platform/platform.hpp"
 #include "platform/process.hpp"
 #include "platform/shared_library.hpp"
@@ -56,6 +58,34 @@ TEST(Platform, ErrorTextsHaveTheOsErrorForm) {
   EXPECT_TRUE(std::regex_match(is_dir.error(), form)) << is_dir.error();
   EXPECT_TRUE(std::regex_match(platform::os_error_text(2), form));
 }
+
+#ifdef _WIN32
+// The system's sentence whole, with its full stop, less the line break it comes with; Windows's
+// own wording or Wine's, where the tests run.
+TEST(Platform, WindowsErrorTextsAreTheSystemsOwnSentences) {
+  struct Case {
+    int code;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {ERROR_ACCESS_DENIED, {"Access is denied. (os error 5)", "Access denied. (os error 5)"}},
+      {ERROR_FILE_NOT_FOUND,
+       {"The system cannot find the file specified. (os error 2)", "File not found. (os error 2)"}},
+      {ERROR_SHARING_VIOLATION,
+       {"The process cannot access the file because it is being used by another process. (os error 32)",
+        "Sharing violation. (os error 32)"}},
+  };
+  for (const auto& c : cases) {
+    const std::string text = platform::os_error_text(c.code);
+    EXPECT_NE(std::find(c.texts.begin(), c.texts.end(), text), c.texts.end()) << text;
+  }
+  test::TempDir dir;
+  const auto copied = platform::copy_file(dir / "missing", dir / "copy");
+  ASSERT_FALSE(copied);
+  EXPECT_NE(std::find(cases[1].texts.begin(), cases[1].texts.end(), copied.error()), cases[1].texts.end())
+      << copied.error();
+}
+#endif
 
 TEST(Platform, FilesRoundTripBytesAndNonAsciiNames) {
   test::TempDir dir;

@@ -182,6 +182,50 @@ TEST_F(UiTest, SuccessfulSelfUpdateStartsTheNewProgramAndCloses) {
   EXPECT_TRUE(fs::exists(out)) << "the new launcher was not started";
 }
 
+// An installed DOSBox is asked which one it is once the window shows, so PLAY finds the answer
+// ready; a PLAY before the answer waits for it, saying so.
+TEST_F(UiTest, DosboxIsAskedOnceTheWindowShowsAndPlayFindsTheAnswer) {
+  add_game_copy();
+  app.runtime->dialect.reset();
+  // The environment is set before the question's worker starts: it reads it.
+  test::ScopedEnv version("ZOR_FAKE_DOSBOX_VERSION", platform::os_from_utf8("dosbox-staging, version 0.82.0"));
+  HeldGame game(temp / "hold");
+  frame();
+  ZOR_FRAMES_UNTIL(app.runtime->dialect.has_value());
+  EXPECT_EQ(app.runtime->dialect, (DosboxDialect{DosboxDialect::Kind::Staging, 0, 82}));
+  EXPECT_FALSE(app.awaiting_worker());
+  click("PLAY");
+  ASSERT_TRUE(app.emulator) << app.status.text;
+  EXPECT_EQ(app.status, StatusMessage::ok("Playing. Close the game window or leave the Hall to come back here."));
+  game.end();
+  ZOR_FRAMES_UNTIL(!app.emulator);
+}
+
+TEST_F(UiTest, PlayBeforeDosboxHasAnsweredWaitsForTheAnswer) {
+  add_game_copy();
+  app.runtime->dialect.reset();
+  const auto answer = temp / "answer";
+  test::ScopedEnv version("ZOR_FAKE_DOSBOX_VERSION", platform::os_from_utf8("dosbox-staging, version 0.82.0"));
+  test::ScopedEnv answer_held("ZOR_FAKE_DOSBOX_VERSION_HOLD", answer.native());
+  HeldGame game(temp / "hold");
+  frame();
+  frame();
+  EXPECT_TRUE(app.awaiting_worker()) << "asked after the first frame";
+  EXPECT_NE(std::find(window.repaints.begin(), window.repaints.end(), 200ms), window.repaints.end());
+  click("PLAY");
+  EXPECT_FALSE(app.emulator);
+  EXPECT_EQ(app.status, StatusMessage::ok("Waiting for DOSBox to say which version it is..."));
+  EXPECT_FALSE(item("PLAY").enabled);
+  test::write(answer, "");
+  ZOR_FRAMES_UNTIL(app.emulator.has_value());
+  EXPECT_EQ(app.status, StatusMessage::ok("Playing. Close the game window or leave the Hall to come back here."));
+  EXPECT_NE(test::read(data_dir / "zor.conf").find("\nwindowresolution = large\n"), std::string::npos)
+      << "in the words of the answer";
+  game.end();
+  ZOR_FRAMES_UNTIL(!app.emulator);
+  EXPECT_EQ(app.status, StatusMessage::ok("Game closed. Farewell - may your road be safe."));
+}
+
 TEST_F(UiTest, UpdateNowIsRefusedWhileAGameRuns) {
   add_game_copy();
   HeldGame game(temp / "hold");

@@ -29,7 +29,9 @@ fail() {
 launch() {
   local data="$1"
   shift
-  HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" ZOR_DATA="$data" ZOR_DOSBOX="$PROGRAM" \
+  # No game is played: a program that says nothing stands in for DOSBox, and the launcher's
+  # question to it once the window shows ends at once.
+  HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" ZOR_DATA="$data" ZOR_DOSBOX="$(command -v true)" \
     ZOR_UPDATE_BASE="http://127.0.0.1:9/" "$PROGRAM" "$@" >"$work/out.log" 2>&1 &
   pid=$!
   x_wait_window "$TITLE" 30 >/dev/null || { cat "$work/out.log" >&2; return 1; }

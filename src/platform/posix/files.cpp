@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/file_copy.hpp"
 #include "platform/platform.hpp"
 
 namespace zor::platform {
@@ -69,6 +70,20 @@ Status remove_tree(const Path& path) {
   std::error_code ec;
   std::filesystem::remove_all(path, ec);
   if (ec && ec != std::errc::no_such_file_or_directory) return fail(error_text(ec));
+  return {};
+}
+
+Result<FileStamp> file_stamp(const Path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fail(last_os_error_text());
+  return FileStamp{static_cast<std::uint64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
+Status copy_file(const Path& from, const Path& to) {
+  std::error_code ec;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) return fail(error_text(ec));
   return {};
 }
 

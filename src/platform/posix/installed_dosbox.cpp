@@ -34,22 +34,27 @@ bool is_inside(const Path& path, const Path& folder) {
 
 }  // namespace
 
-Result<DosboxCommand> find_installed_dosbox(const Path& data_dir, const Path&) {
-  if (auto staging = find_program("dosbox-staging")) return DosboxCommand{*staging, {}};
+Result<DosboxCommand> find_installed_dosbox(const Path&) {
+  if (auto staging = find_program("dosbox-staging")) return DosboxCommand{*staging, false};
   if (has_flatpak_app()) {
-    if (auto flatpak = find_program("flatpak")) {
-      DosboxCommand command{*flatpak, {"run"}};
-      // The sandbox sees the home folder; a data folder elsewhere must be shared with it.
-      std::error_code ec;
-      const Path data = std::filesystem::absolute(data_dir, ec).lexically_normal();
-      const auto home = absolute_env_path("HOME");
-      if (!home || !is_inside(data, home->lexically_normal())) command.lead_args.push_back("--filesystem=" + data.native());
-      command.lead_args.push_back(FLATPAK_APP);
-      return command;
-    }
+    if (auto flatpak = find_program("flatpak")) return DosboxCommand{*flatpak, true};
   }
-  if (auto classic = find_program("dosbox")) return DosboxCommand{*classic, {}};
+  if (auto classic = find_program("dosbox")) return DosboxCommand{*classic, false};
   return fail("DOSBox isn't installed: install the dosbox-staging or dosbox package, or set ZOR_DOSBOX.");
+}
+
+std::vector<OsString> flatpak_run_args(const Path& data_dir) {
+  std::vector<OsString> args = {"run"};
+  // The sandbox sees the home folder; a data folder elsewhere must be shared with it.
+  std::error_code ec;
+  Path data = data_dir.empty() ? std::filesystem::current_path(ec) : std::filesystem::absolute(data_dir, ec);
+  if (ec) data = data_dir;
+  data = data.lexically_normal();
+  const auto home = absolute_env_path("HOME");
+  if (!data.empty() && (!home || !is_inside(data, home->lexically_normal())))
+    args.push_back("--filesystem=" + data.native());
+  args.push_back(FLATPAK_APP);
+  return args;
 }
 
 }  // namespace zor::platform

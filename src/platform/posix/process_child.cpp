@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/process.hpp"
 
@@ -17,6 +20,18 @@ namespace {
 
 void close_fd(std::intptr_t fd) {
   if (fd >= 0) ::close(static_cast<int>(fd));
+}
+
+// Our environment with `set` put in, as "NAME=VALUE" texts.
+std::vector<std::string> environment_with(const std::vector<std::pair<std::string, OsString>>& set) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry = *e;
+    const std::string_view name = entry.substr(0, entry.find('='));
+    if (std::ranges::none_of(set, [&](const auto& s) { return s.first == name; })) out.emplace_back(entry);
+  }
+  for (const auto& [name, value] : set) out.push_back(name + "=" + value);
+  return out;
 }
 
 }  // namespace
@@ -62,7 +77,8 @@ ChildStreams::~ChildStreams() {
 }
 
 Result<Process> Process::start(const Path& program, const std::vector<OsString>& args,
-                               const Path& working_dir, const ChildStreams& streams) {
+                               const Path& working_dir, const ChildStreams& streams,
+                               const StartOptions& options) {
   std::error_code ec;
   std::string prog = std::filesystem::absolute(program, ec).native();
   if (ec) return fail(error_text(ec));
@@ -78,12 +94,27 @@ Result<Process> Process::start(const Path& program, const std::vector<OsString>&
   if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(&actions, static_cast<int>(streams.output_), 1);
   if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(&actions, static_cast<int>(streams.error_), 2);
   if (rc == 0) rc = ::posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
+  posix_spawnattr_t attributes;
+  if (rc == 0) rc = ::posix_spawnattr_init(&attributes);
+  const bool have_attributes = rc == 0;
+  // Group id 0: the child leads a new group named by its own id.
+  if (rc == 0 && options.own_group) rc = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  if (rc == 0 && options.own_group) rc = ::posix_spawnattr_setpgroup(&attributes, 0);
+  std::vector<std::string> env_texts;
+  std::vector<char*> envp;
+  if (!options.env.empty()) {
+    env_texts = environment_with(options.env);
+    for (auto& e : env_texts) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
   pid_t pid = 0;
   // glibc spawns with vfork semantics and reports a failed chdir or exec as the return value.
-  if (rc == 0) rc = ::posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv.data(), environ);
+  if (rc == 0)
+    rc = ::posix_spawn(&pid, prog.c_str(), &actions, &attributes, argv.data(), envp.empty() ? environ : envp.data());
+  if (have_attributes) ::posix_spawnattr_destroy(&attributes);
   ::posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return fail(os_error_text(rc));
-  return Process(pid, -1);
+  return Process(pid, -1, options.own_group ? pid : -1);
 }
 
 // The child keeps running; nothing of it is held but its id, which is simply forgotten.
@@ -92,7 +123,8 @@ void Process::let_go() { handle_ = -1; }
 void Process::stop() {
   if (reaped_ || handle_ < 0) return;
   const auto pid = static_cast<pid_t>(handle_);
-  ::kill(pid, SIGKILL);
+  // Before the leader is collected its id cannot name another group, so this reaches only ours.
+  ::kill(group_ >= 0 ? -static_cast<pid_t>(group_) : pid, SIGKILL);
   while (::waitpid(pid, &wait_status_, 0) < 0 && errno == EINTR) {
   }
   reaped_ = true;

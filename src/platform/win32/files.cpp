@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/file_copy.hpp"
 #include "platform/platform.hpp"
 
 namespace zor::platform {
@@ -110,6 +111,19 @@ Status remove_tree(const Path& path) {
   DWORD first_error = ERROR_SUCCESS;
   remove_entry(path, attributes, first_error);
   if (first_error != ERROR_SUCCESS) return fail(os_error_text(static_cast<int>(first_error)));
+  return {};
+}
+
+Result<FileStamp> file_stamp(const Path& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return fail(last_os_error_text());
+  return FileStamp{(static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                   static_cast<std::int64_t>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                             data.ftLastWriteTime.dwLowDateTime)};
+}
+
+Status copy_file(const Path& from, const Path& to) {
+  if (!::CopyFileW(from.c_str(), to.c_str(), FALSE)) return fail(last_os_error_text());
   return {};
 }
 

@@ -1,6 +1,10 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/process.hpp"
@@ -47,6 +51,37 @@ Result<AttributeList> handle_list(HANDLE* handles, std::size_t count) {
                                    count * sizeof(HANDLE), nullptr, nullptr))
     return fail(last_os_error_text());
   return list;
+}
+
+wchar_t upper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+
+bool same_name(std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+           return upper(x) == upper(y);
+         });
+}
+
+// Our environment block with `set` put in. Names are compared as Windows does, without case;
+// the hidden "=C:" entries (a name starting with "=") are kept.
+std::wstring environment_with(const std::vector<std::pair<std::string, OsString>>& set) {
+  std::wstring block;
+  if (wchar_t* env = ::GetEnvironmentStringsW()) {
+    for (const wchar_t* e = env; *e != L'\0'; e += std::wcslen(e) + 1) {
+      const std::wstring_view entry = e;
+      const std::wstring_view name = entry.substr(0, entry.find(L'=', 1));
+      if (std::ranges::none_of(set, [&](const auto& s) { return same_name(os_from_utf8(s.first), name); })) {
+        block += entry;
+        block += L'\0';
+      }
+    }
+    ::FreeEnvironmentStringsW(env);
+  }
+  for (const auto& [name, value] : set) {
+    block += os_from_utf8(name) + L"=" + value;
+    block += L'\0';
+  }
+  block += L'\0';
+  return block;
 }
 
 }  // namespace
@@ -99,7 +134,8 @@ ChildStreams::~ChildStreams() {
 }
 
 Result<Process> Process::start(const Path& program, const std::vector<OsString>& args,
-                               const Path& working_dir, const ChildStreams& streams) {
+                               const Path& working_dir, const ChildStreams& streams,
+                               const StartOptions& options) {
   std::error_code ec;
   const Path absolute = std::filesystem::absolute(program, ec);
   if (ec) return fail(error_text(ec));
@@ -116,23 +152,55 @@ Result<Process> Process::start(const Path& program, const std::vector<OsString>&
   si.StartupInfo.hStdOutput = handles[1];
   si.StartupInfo.hStdError = handles[2];
   si.lpAttributeList = list->get();
+  std::wstring env;
+  DWORD flags = CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT;
+  if (!options.env.empty()) {
+    env = environment_with(options.env);
+    flags |= CREATE_UNICODE_ENVIRONMENT;
+  }
+  HANDLE job = nullptr;
+  if (options.own_group) {
+    job = ::CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) return fail(last_os_error_text());
+    // Held until it is in the job, so that nothing it starts can escape.
+    flags |= CREATE_SUSPENDED;
+  }
   PROCESS_INFORMATION pi{};
-  if (!::CreateProcessW(absolute.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                        working_dir.c_str(), &si.StartupInfo, &pi))
-    return fail(last_os_error_text());
-  return Process(from_handle(pi.hProcess), from_handle(pi.hThread));
+  if (!::CreateProcessW(absolute.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                        env.empty() ? nullptr : env.data(), working_dir.c_str(), &si.StartupInfo, &pi)) {
+    const std::string text = last_os_error_text();
+    if (job != nullptr) ::CloseHandle(job);
+    return fail(text);
+  }
+  if (job != nullptr) {
+    const bool in_job = ::AssignProcessToJobObject(job, pi.hProcess) != 0;
+    const std::string text = in_job ? std::string() : last_os_error_text();
+    if (!in_job) {
+      ::TerminateProcess(pi.hProcess, 1);
+      ::CloseHandle(pi.hThread);
+      ::CloseHandle(pi.hProcess);
+      ::CloseHandle(job);
+      return fail(text);
+    }
+    ::ResumeThread(pi.hThread);
+  }
+  return Process(from_handle(pi.hProcess), from_handle(pi.hThread), job != nullptr ? from_handle(job) : -1);
 }
 
-// Closing the handles does not stop the program.
+// Closing the handles does not stop the program: the job is not one that ends its programs
+// when its last handle goes.
 void Process::let_go() {
   close_handle(std::exchange(thread_, -1));
   close_handle(std::exchange(handle_, -1));
+  close_handle(std::exchange(group_, -1));
 }
 
 void Process::stop() {
   if (handle_ == -1) return;
-  ::TerminateProcess(as_handle(handle_), 1);
+  if (group_ != -1)
+    ::TerminateJobObject(as_handle(group_), 1);
+  else
+    ::TerminateProcess(as_handle(handle_), 1);
   ::WaitForSingleObject(as_handle(handle_), 5000);
 }
 

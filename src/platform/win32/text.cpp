@@ -15,8 +15,8 @@ std::string os_error_text(int code) {
   std::string message;
   if (n > 0 && buffer != nullptr) {
     message = display_os(std::wstring(buffer, n));
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.'))
+    // The system's sentence as it stands, less the line break FormatMessage ends it with.
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
       message.pop_back();
   } else {
     message = "Unknown error";
