@@ -56,7 +56,7 @@ Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const Pay
 
 // The paths (ZOR_DOSBOX and ZOR_FILES replace them), or a message when unpacking failed.
 Runtime resolve_runtime_paths(const platform::Path& data_dir, const PayloadArchive& payload,
-                              const Environment& env = read_environment());
+                              const Environment& env);
 
 // Finds DOSBox: `dosbox_named` (ZOR_DOSBOX), else the one the payload carries, else one the
 // player installed. Sets the emulator fields of `paths` (the message when none is found);

@@ -131,7 +131,7 @@ std::string zor_cfg_text(std::string_view existing, std::string_view server) {
 Status prepare_game_folder(GameContext& game, bool forced) {
   if (!game.runtime) return fail(game.runtime.error());
   const platform::Path folder = game_dir(game.data_dir);
-  Settings& settings = game.settings;
+  const Settings& settings = game.settings;
 
   const auto programs = look_at_dos_programs(folder, game.runtime->files, forced);
   if (!programs) return fail(programs.error());
@@ -147,8 +147,8 @@ Status prepare_game_folder(GameContext& game, bool forced) {
   // Written in place: a part left by a full disk is made whole by the next preparation.
   if (auto w = platform::write_file(folder / "ZORRUN.BAT", ZORRUN_BAT); !w) return w;
 
-  settings.installed = std::move(working);
-  if (!newer_installed) settings.dos_version = BUILTIN_DOS_VERSION;
+  game.placed = DosPrograms{std::move(working),
+                            newer_installed ? settings.dos_version : std::string(BUILTIN_DOS_VERSION)};
 
   const platform::Path game_cfg = folder / "GAME.CFG";
   const std::string old_game_cfg = read_bytes(game_cfg);
@@ -159,8 +159,6 @@ Status prepare_game_folder(GameContext& game, bool forced) {
   const std::string old_zor_cfg = read_bytes(zor_cfg);
   if (auto w = write_if_changed(zor_cfg, old_zor_cfg, zor_cfg_text(old_zor_cfg, settings.server)); !w)
     return fail(fmt::format("ZOR.CFG: {}", w.error()));
-
-  (void)save_settings(game.data_dir, settings);  // the files are in place; the next start records them again
   return {};
 }
 

@@ -52,6 +52,9 @@ std::optional<Path> canonical(const Path& path);
 
 // The variable's value when it exists; an empty value is a value.
 std::optional<OsString> get_env(std::string_view name);
+// The proxy for plain http when it is named only as HTTP_PROXY, which libcurl does not read; the
+// system's network settings, so it is read at each request as libcurl reads the others.
+std::optional<OsString> upper_case_http_proxy();
 // For tests and the stand-ins they start.
 void set_env(std::string_view name, const OsString& value);
 void unset_env(std::string_view name);

@@ -105,7 +105,7 @@ TEST(SelfUpdateInterrupted, NextStartLeavesALauncherThatRunsAndTouchesNothingEls
                                             [&](std::string_view step) { return step != stop_after; });
       EXPECT_EQ(outcome.has_value(), std::string_view(stop_after).empty());
 
-      run_startup({dir.path(), std::nullopt}, payload);
+      run_startup({dir.path(), std::nullopt, {}}, payload);
       const bool swapped = std::string_view(stop_after) == "moved in" || !*stop_after;
       if (installed_before || swapped) {
         EXPECT_EQ(test::read(installed), swapped ? newer : starter);

@@ -96,6 +96,14 @@ GameFiles::GameFiles() : first_copy(dir / "first copy"), second_copy(dir / "seco
   EXPECT_TRUE(tools::write_copy_folder(second, second_copy));
 }
 
+void record_in_settings(const platform::Path& data_dir, const std::optional<DosPrograms>& placed) {
+  if (!placed) return;
+  Settings settings = load_settings(data_dir);
+  settings.installed = placed->installed;
+  settings.dos_version = placed->dos_version;
+  (void)save_settings(data_dir, settings);  // see the declaration
+}
+
 bool GameFiles::copies_accepted() { return check_copy(tools::make_synthetic_copy()).has_value(); }
 
 StatusMessage GameFiles::import(const platform::Path& data_dir, const platform::Path& copy) const {
