@@ -30,6 +30,6 @@ std::string zor_cfg_text(std::string_view existing, std::string_view server);
 // unless a program of that update has gone: then the launcher's copies replace the update's and
 // dos_version is the launcher's again. Forced mode (import, repair) always puts them back. Files
 // whose text would not change are not written, and the settings are saved when they changed.
-Status prepare_game_folder(GameContext& game, bool forced);
+[[nodiscard]] Status prepare_game_folder(GameContext& game, bool forced);
 
 }  // namespace zor

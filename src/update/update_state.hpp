@@ -42,7 +42,7 @@ bool take_update_report(UpdateState& state, const platform::Path& data_dir);
 
 // Installs the pending Hall update when no game runs and a game copy is present. The update is
 // consumed whatever the outcome; the message is the new status line.
-std::optional<StatusMessage> install_pending_hall_update(UpdateState& state, const platform::Path& data_dir,
+[[nodiscard]] std::optional<StatusMessage> install_pending_hall_update(UpdateState& state, const platform::Path& data_dir,
                                                          Settings& settings, bool game_running, bool copy_present);
 
 // "Update now": starts the self-update worker for the stored offer. False when there is no
@@ -61,7 +61,7 @@ struct SelfUpdateEnd {
 // Takes up the outcome if it has arrived: starts the installed new program without arguments
 // (the window then closes), calling `before_start` just before, or gives the failure as an
 // error status. The offer stays either way.
-std::optional<SelfUpdateEnd> take_self_update_outcome(UpdateState& state,
+[[nodiscard]] std::optional<SelfUpdateEnd> take_self_update_outcome(UpdateState& state,
                                                       const std::function<void()>& before_start = {});
 
 }  // namespace zor

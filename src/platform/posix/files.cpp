@@ -12,7 +12,7 @@
 namespace zor::platform {
 namespace {
 
-Status write_all(int fd, std::string_view bytes) {
+[[nodiscard]] Status write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
