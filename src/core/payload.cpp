@@ -237,7 +237,8 @@ Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const Pay
     std::error_code kind_ec;
     if (it->path().filename() != id && it->is_directory(kind_ec)) stale.push_back(it->path());
   }
-  for (const auto& folder : stale) (void)platform::remove_tree(folder);  // clean-up
+  // Clean-up: an old build's payload that stays only takes room, and the next unpacking tries again.
+  for (const auto& folder : stale) (void)platform::remove_tree(folder);
   return final_dir;
 }
 

@@ -52,13 +52,6 @@ Result<std::string> read_file(const Path& path) {
   return out;
 }
 
-Status write_file(const Path& path, std::string_view bytes) {
-  auto file = OutFile::create(path);
-  if (!file) return fail(file.error());
-  if (auto w = file->write(bytes); !w) return w;
-  return file->close();
-}
-
 Status create_folders(const Path& path) {
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
