@@ -40,6 +40,6 @@ std::string format_settings(const Settings& settings);
 
 // "settings.json" in the data folder. Loading never fails; saving gives the system error text.
 Settings load_settings(const platform::Path& data_dir);
-Status save_settings(const platform::Path& data_dir, const Settings& settings);
+[[nodiscard]] Status save_settings(const platform::Path& data_dir, const Settings& settings);
 
 }  // namespace zor

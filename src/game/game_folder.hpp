@@ -31,6 +31,6 @@ std::string zor_cfg_text(std::string_view existing, std::string_view server);
 // dos_version is the launcher's again. Forced mode (import, repair) always puts them back. Files
 // whose text would not change are not written. The programs in place are handed back in
 // `game.placed` as soon as they are, for the launcher to record.
-Status prepare_game_folder(GameContext& game, bool forced);
+[[nodiscard]] Status prepare_game_folder(GameContext& game, bool forced);
 
 }  // namespace zor

@@ -8,7 +8,7 @@
 namespace zor {
 namespace {
 
-Status put_in_place(const platform::Path& folder, const HallFile& file) {
+[[nodiscard]] Status put_in_place(const platform::Path& folder, const HallFile& file) {
   const platform::Path target = folder / platform::path_from_utf8(file.name);
   if (const auto current = platform::read_file(target); current && *current == file.bytes) return {};
   return platform::replace_file(target, file.bytes);

@@ -16,6 +16,7 @@ struct HallInstall {
 
 // Writes each changed file as "{name}.NEW" and renames it over the target. On the first failure it
 // stops: files moved so far stay, and the settings are to be left as they were.
-HallInstall install_hall_update(const platform::Path& data_dir, const Settings& settings, const HallUpdate& update);
+[[nodiscard]] HallInstall install_hall_update(const platform::Path& data_dir, const Settings& settings,
+                                            const HallUpdate& update);
 
 }  // namespace zor

@@ -66,10 +66,10 @@ Agent make_agent(StopToken stop, std::string base);
 
 // The body of base + relative_path, at most `limit` bytes. Errors begin with the relative path:
 // "{path}: bigger than expected" for an oversized body, "{path}: {client's text}" otherwise.
-std::expected<std::string, FetchFailure> fetch_with_status(Agent& agent, std::string_view relative_path,
+[[nodiscard]] std::expected<std::string, FetchFailure> fetch_with_status(Agent& agent, std::string_view relative_path,
                                                            std::uint64_t limit, DownloadProgress* progress = nullptr);
 // The same with the error text alone.
-Result<std::string> fetch(Agent& agent, std::string_view relative_path, std::uint64_t limit,
+[[nodiscard]] Result<std::string> fetch(Agent& agent, std::string_view relative_path, std::uint64_t limit,
                           DownloadProgress* progress = nullptr);
 
 }  // namespace zor

@@ -43,8 +43,9 @@ bool take_update_report(UpdateState& state, const platform::Path& data_dir);
 
 // Installs the pending Hall update when no game runs and a game copy is present. The update is
 // consumed whatever the outcome; the message is the new status line.
-std::optional<HallInstall> install_pending_hall_update(UpdateState& state, const platform::Path& data_dir,
-                                                       const Settings& settings, bool game_running, bool copy_present);
+[[nodiscard]] std::optional<HallInstall> install_pending_hall_update(UpdateState& state, const platform::Path& data_dir,
+                                                                     const Settings& settings, bool game_running,
+                                                                     bool copy_present);
 
 // "Update now": starts the self-update worker for the stored offer. False when there is no
 // offer or one is already in flight.
@@ -62,7 +63,7 @@ struct SelfUpdateEnd {
 // Takes up the outcome if it has arrived: starts the installed new program without arguments
 // (the window then closes), calling `before_start` just before, or gives the failure as an
 // error status. The offer stays either way.
-std::optional<SelfUpdateEnd> take_self_update_outcome(UpdateState& state,
+[[nodiscard]] std::optional<SelfUpdateEnd> take_self_update_outcome(UpdateState& state,
                                                       const std::function<void()>& before_start = {});
 
 }  // namespace zor

@@ -71,7 +71,7 @@ TEST_F(StartupTest, FirstStartMakesFolderSettingsAndPayload) {
 TEST_F(StartupTest, InstallAndUpdateCheckGetTheirInputs) {
   Settings s;
   s.dos_version = "1.5.0";
-  save_settings(dir.path(), s);
+  ASSERT_TRUE(save_settings(dir.path(), s));
   // The environment as the entry point read it, not as it is later.
   Environment env;
   env.update_base = platform::os_from_utf8("http://127.0.0.1:9/at-start");
@@ -127,7 +127,7 @@ TEST_F(StartupTest, LauncherVersionIsRaisedNeverLowered) {
                        Case{"0.2.2", "0.2.2"}, Case{"0.10", "0.10"}, Case{"1.0.0-beta", "1.0.0-beta"}}) {
     Settings s;
     s.launcher_version = c.stored;
-    save_settings(dir.path(), s);
+    ASSERT_TRUE(save_settings(dir.path(), s));
     EXPECT_EQ(Launcher(run_startup({dir.path(), std::nullopt, none}, payload)).settings().launcher_version, c.after)
         << c.stored;
     EXPECT_EQ(load_settings(dir.path()).launcher_version, c.after) << c.stored;
@@ -140,14 +140,14 @@ TEST_F(StartupTest, HandOverOnlyToANewerOtherInstalledCopy) {
   const auto installed = installed_program_path(dir.path());
   Settings s;
   s.launcher_version = "9.0.0";
-  save_settings(dir.path(), s);
+  ASSERT_TRUE(save_settings(dir.path(), s));
   EXPECT_FALSE(handover_target(dir.path(), *own)) << "no installed copy";
   test::write(installed, "copy");
   EXPECT_EQ(handover_target(dir.path(), *own), installed);
   EXPECT_FALSE(handover_target(dir.path(), installed)) << "running the installed copy";
   EXPECT_FALSE(handover_target(dir.path(), Result<platform::Path>(fail("no own path"))));
   s.launcher_version = "0.2.2";
-  save_settings(dir.path(), s);
+  ASSERT_TRUE(save_settings(dir.path(), s));
   EXPECT_FALSE(handover_target(dir.path(), *own)) << "not newer";
 }
 
@@ -156,7 +156,7 @@ TEST_F(StartupTest, HandOverStartsTheInstalledCopyWithEveryArgument) {
   fs::copy_file(test::sibling_program("zor_argdump"), installed);
   Settings s;
   s.launcher_version = "99";
-  save_settings(dir.path(), s);
+  ASSERT_TRUE(save_settings(dir.path(), s));
   const auto out = dir / "args.txt";
   test::ScopedEnv dump("ZOR_ARGDUMP_OUT", out.native());
   const std::vector<platform::OsString> args = {

@@ -70,7 +70,8 @@ void write_player_data(const platform::Path& data_dir) {
   settings.server = "hall.example:5001";
   settings.dos_version = "1.5.0-0fd5254";
   settings.installed = {{"ZOR.COM", "0123456789abcdef0123456789abcdef"}};
-  save_settings(data_dir, settings);
+  ASSERT_TRUE(platform::create_folders(data_dir));
+  ASSERT_TRUE(save_settings(data_dir, settings));
   write(data_dir / "game/ZOR/ZOR.COM", "hall");
   write(data_dir / "game/ZOR/ZOR.CFG", "ACCOUNT=mira\r\nPHONE=hall.example:5001\r\n");
   write(data_dir / "game/ZOR/SAVE1.DAT", "a save");

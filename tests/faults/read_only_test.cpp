@@ -72,7 +72,7 @@ class ReadOnly : public ::testing::Test {
          [&] {
            Settings settings = load_settings(data);
            settings.server = "elsewhere.example:5000";
-           save_settings(data, settings);
+           (void)save_settings(data, settings);  // the launcher's saves show nothing: this row stands for them
            return Outcome();
          },
          false, false},

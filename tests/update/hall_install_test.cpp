@@ -23,7 +23,7 @@ struct HallInstallTest : ::testing::Test {
     test::write(game / "GAME.EXE", "game");
     settings.dos_version = "1.5.0";
     settings.installed = {{"ZOR.COM", md5_hex("old hall")}, {"ZORRUN.BAT", "kept"}};
-    save_settings(dir.path(), settings);
+    ASSERT_TRUE(save_settings(dir.path(), settings));
   }
   void add_game_copy() {
     for (std::string_view name : REQUIRED_FILES) test::write(original_dir(dir.path()) / std::string(name), "x");

@@ -81,7 +81,7 @@ struct NetworkFaultTest : test::UpdateServerTest {
     Settings settings;
     settings.dos_version = "1.5.0";
     settings.installed = {{"ZOR.COM", "0123"}};
-    save_settings(dir.path(), settings);
+    EXPECT_TRUE(save_settings(dir.path(), settings));
   }
 
   // The check as the window runs it: the worker's report taken up on the interface side, then
