@@ -28,14 +28,13 @@ void download_figures() {
   for (std::size_t i = 0; i < size; ++i) program[i] = static_cast<char>((i * 2654435761u) >> 13);
   test::HttpServer server;
   server.put_file("ZORAscendra-0.3.0.exe", program);
-  platform::set_env("ZOR_UPDATE_BASE", platform::os_from_utf8(server.base()));
   const std::string url = server.base() + "ZORAscendra-0.3.0.exe";
   const auto out = std::filesystem::temp_directory_path() / "zor-bench-download.bin";
 
   constexpr int rounds = 7;
   double ours = 1e9, theirs = 1e9, theirs_discarding = 1e9;
   for (int round = 0; round < rounds; ++round) {
-    Agent agent = make_agent();  // a fresh client each round, like a worker run
+    Agent agent = make_agent(StopToken(), server.base());  // a fresh client each round, like a worker run
     DownloadProgress progress{0};
     auto start = Clock::now();
     const auto body = fetch(agent, "ZORAscendra-0.3.0.exe", size, &progress);

@@ -13,11 +13,11 @@ namespace {
 
 #ifndef ZOR_PNG_ICONS
 // A build without the PNG writer has no icon theme to fill (the system names no theme folder).
-Status write_icon(const IconFile& icon) {
+[[nodiscard]] Status write_icon(const IconFile& icon) {
   return fail(fmt::format("this build writes no {} px icon", icon.size));
 }
 #else
-Status write_icon(const IconFile& icon) {
+[[nodiscard]] Status write_icon(const IconFile& icon) {
   const std::string png = icon_pack::png_from_rgba(
       icon_pack::scale_nearest(window_icon_rgba(), ICON_SIZE, icon.size), icon.size);
   if (png.empty()) return fail(fmt::format("libpng could not write the {} px icon", icon.size));

@@ -18,6 +18,6 @@ std::vector<IconFile> icon_files(const platform::Path& theme);
 
 // Writes every file as a PNG of the window icon scaled nearest-neighbour, making its folders.
 // All are tried; the error is the first failure's text.
-Status write_icon_files(const std::vector<IconFile>& icons);
+[[nodiscard]] Status write_icon_files(const std::vector<IconFile>& icons);
 
 }  // namespace zor

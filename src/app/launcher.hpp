@@ -5,7 +5,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "app/startup.hpp"
 #include "core/payload.hpp"
@@ -21,22 +20,32 @@ namespace zor {
 class Launcher {
  public:
   Launcher() = default;
+  // Records the start-up's settings (the first save of the run), then imports the copy named on
+  // the command line, if any.
   explicit Launcher(StartupResult started);
   Launcher(Launcher&&) = default;
   Launcher& operator=(Launcher&&) = default;
   ~Launcher();  // stops both background tasks and waits for them
 
+  // What the screens draw from.
+  const platform::Path& data_dir() const { return data_dir_; }
+  const Settings& settings() const { return settings_; }
+  const StatusMessage& status() const { return status_; }
+  const Runtime& runtime() const { return runtime_; }
+  const UpdateState& updates() const { return updates_; }
+  bool playing() const { return emulator_.has_value(); }
+
   // Actions that change files or start programs are refused while a game or the setup program
   // runs or waits for DOSBox to say which one it is, or a launcher download is in flight.
   bool busy() const {
-    return emulator.has_value() || waiting_run_.has_value() || updates.launcher_download.has_value();
+    return emulator_.has_value() || waiting_run_.has_value() || updates_.launcher_download.has_value();
   }
   // A worker's result is awaited: the window repaints often enough to take it up unasked.
-  bool awaiting_worker() const { return updates.awaiting_worker() || dialect_probe_.has_value(); }
+  bool awaiting_worker() const { return updates_.awaiting_worker() || dialect_probe_.has_value(); }
   // Whether the game copy is there and the runtime ready, as last looked for on disk: after
   // start-up, after each action that may change the copy, when a game ends, and whenever the
   // window asks (it comes to the front again). Frames read it from memory.
-  bool game_ready() const { return runtime.has_value() && game_present_; }
+  bool game_ready() const { return runtime_.has_value() && game_present_; }
   void recheck_game_copy();
 
   void set_status(std::string text, bool is_error);
@@ -48,11 +57,10 @@ class Launcher {
   void play();
   void setup();
   void repair();
-  // The one way the window changes the settings: applies the change and saves the file; a failed
-  // save is reported on the status line.
-  void change_settings(const std::function<void(Settings&)>& change);
-  // Writes the settings as they stand (a field edits them in place); a failure as above.
-  void save_settings();
+  // The player's choices; each is saved at once, and a failed save is said on the status line.
+  void set_server(std::string server);
+  void set_picture(Picture picture);
+  void set_fullscreen(bool fullscreen);
   // "Update now". False when there is nothing to start.
   bool start_self_update();
 
@@ -63,15 +71,17 @@ class Launcher {
   // settings are saved by then, and never again.
   bool poll();
 
-  std::optional<EmulatorProcess> emulator;
-  UpdateState updates;  // update_check, launcher_offer, pending_hall_update and launcher_download
-  platform::Path data_dir;
-  Settings settings;
-  StatusMessage status;
-  Runtime runtime = fail("");
-
  private:
-  GameContext game() { return GameContext{data_dir, settings, runtime}; }
+  friend struct LauncherTestAccess;  // tests put workers' results and runtimes in place
+
+  // The one place the settings change: applies the change, saves the file and records the save;
+  // a failed save is said on the status line. Nothing is written once the new launcher runs.
+  void change_settings(const std::function<void(Settings&)>& change);
+  // An operation's outcome: the DOS programs it put in place are recorded, then its message.
+  void finish(GameContext& game, StatusMessage message);
+  void record(const std::optional<DosPrograms>& placed);
+  void say_unsaved(const std::string& error);
+  GameContext game() { return GameContext{data_dir_, settings_, runtime_}; }
   // PLAY and setup: at once when DOSBox's dialect is known, else once it has answered.
   void run(bool setup);
   // Asks DOSBox which one it is on a worker, unless it is known or being asked.
@@ -79,17 +89,13 @@ class Launcher {
   // Takes up DOSBox's answer and starts the run that waited for it.
   void take_dialect_probe();
 
-  // Whether this object still holds the launcher (a moved-from one does not).
-  struct Held {
-    bool held = true;
-    Held() = default;
-    Held(Held&& other) noexcept : held(std::exchange(other.held, false)) {}
-    Held& operator=(Held&& other) noexcept {
-      held = std::exchange(other.held, false);
-      return *this;
-    }
-  };
-  Settings saved_;  // as last written by save_settings
+  platform::Path data_dir_;
+  Settings settings_;
+  StatusMessage status_;
+  Runtime runtime_ = fail("");
+  std::optional<EmulatorProcess> emulator_;
+  UpdateState updates_;  // update_check, launcher_offer, pending_hall_update and launcher_download
+  Settings saved_;  // as last written
   bool handed_off_ = false;  // the new launcher runs: the settings file is its own now
   std::optional<Task<DialectProbe>> dialect_probe_;
   std::optional<bool> waiting_run_;  // a run (true: setup) waiting for DOSBox's answer
@@ -97,7 +103,6 @@ class Launcher {
   // The update check, until the second frame starts it: the first one is then on screen.
   std::function<Task<UpdateCheckReport>(std::string dos_version)> start_update_check_;
   int polls_ = 0;
-  Held live_;
 };
 
 }  // namespace zor

@@ -19,21 +19,21 @@ std::vector<IconFile> icon_file_list();
 // Copies the running program over the installed one when they differ, and writes the shortcuts
 // and icons when the program was copied or one of them is missing. A message for the start-up
 // status, or nothing.
-std::optional<std::string> self_install(const platform::Path& running_program,
-                                        const platform::Path& data_dir);
+[[nodiscard]] std::optional<std::string> self_install(const platform::Path& running_program,
+                                                      const platform::Path& data_dir);
 // The same with the shortcuts and icons named by the caller.
-std::optional<std::string> self_install(const platform::Path& running_program,
-                                        const platform::Path& data_dir,
-                                        const std::vector<platform::Path>& shortcuts,
-                                        const std::vector<IconFile>& icons = {});
+[[nodiscard]] std::optional<std::string> self_install(const platform::Path& running_program,
+                                                      const platform::Path& data_dir,
+                                                      const std::vector<platform::Path>& shortcuts,
+                                                      const std::vector<IconFile>& icons = {});
 
 // Writes the icons, then every shortcut of the list, pointing at the installed program with the
 // data folder as working folder. Blocks until done. A message, or nothing: an icon that cannot
 // be written leaves the entries working, so it goes unreported.
-std::optional<std::string> make_shortcuts(const std::vector<platform::Path>& shortcuts,
-                                          const std::vector<IconFile>& icons,
-                                          const platform::Path& installed_program,
-                                          const platform::Path& data_dir);
+[[nodiscard]] std::optional<std::string> make_shortcuts(const std::vector<platform::Path>& shortcuts,
+                                                        const std::vector<IconFile>& icons,
+                                                        const platform::Path& installed_program,
+                                                        const platform::Path& data_dir);
 
 // Deletes the shortcuts and icons and starts the delayed deletion of the whole data folder.
 // Never fails visibly; the caller closes the window right after.

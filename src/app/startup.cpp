@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 
 #include "core/build_constants.hpp"
-#include "game/game_context.hpp"
-#include "game/import.hpp"
 #include "core/data_folder.hpp"
 #include "core/launcher_swap.hpp"
 #include "core/version.hpp"
@@ -45,16 +43,13 @@ StartupResult run_startup(const LaunchContext& launch, const PayloadArchive& pay
   clean_after_self_update(r.data_dir);
   install_self(r.data_dir, platform::own_program_path(), services, r.status);
   r.settings = load_startup_settings(r.data_dir);
-  r.env = launch.env;
   r.runtime = resolve_runtime_paths(r.data_dir, payload, launch.env);
+  r.update_base = update_base(launch.env.update_base);
   if (services.start_update_check)
-    r.start_update_check = [start = services.start_update_check, base = update_base(launch.env.update_base)](
-                               std::string dos_version) { return start(std::move(dos_version), base); };
-  (void)save_settings(r.data_dir, r.settings);  // a read-only folder already said so
-  if (launch.launch_arg) {
-    GameContext game{r.data_dir, r.settings, r.runtime};
-    r.status = import_game_copy(game, platform::Path(*launch.launch_arg));
-  }
+    r.start_update_check = [start = services.start_update_check, base = r.update_base](std::string dos_version) {
+      return start(std::move(dos_version), base);
+    };
+  if (launch.launch_arg) r.launch_copy = platform::Path(*launch.launch_arg);
   return r;
 }
 

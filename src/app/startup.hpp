@@ -19,7 +19,7 @@ namespace zor {
 struct LaunchContext {
   platform::Path data_dir;
   std::optional<platform::OsString> launch_arg;  // the first argument after the program name
-  Environment env = read_environment();          // read once, by the entry point
+  Environment env;                                // read once, by the entry point
 };
 
 // The two steps that reach outside the data folder: the program's own copy with its shortcuts,
@@ -41,7 +41,10 @@ struct StartupResult {
   // Starts the update check with the dos_version of the moment. The launcher calls it once its
   // window shows, so the check's work does not delay the first frame.
   std::function<Task<UpdateCheckReport>(std::string dos_version)> start_update_check;
-  Environment env;
+  // The update server from the environment, for the check and the self-update alike.
+  std::string update_base;
+  // The copy named on the command line, imported once the launcher has recorded the settings.
+  std::optional<platform::Path> launch_copy;
 };
 
 // Step 6: make the data folder with its parents.
@@ -49,10 +52,12 @@ void make_data_folder(const platform::Path& data_dir, StatusMessage& status);
 // Step 8: install the running program and its shortcuts.
 void install_self(const platform::Path& data_dir, const Result<platform::Path>& own_program,
                   const StartupServices& services, StatusMessage& status);
-// Step 9: load the settings and record this build's version when it is newer.
+// Step 9: load the settings and raise their launcher version to this build's when it is newer
+// (the launcher saves them).
 Settings load_startup_settings(const platform::Path& data_dir);
 
-// Steps 6 to 14 in order; the window's application builder runs it before its first frame. Without
+// Steps 6 to 12 in order; the window's application builder runs it before its first frame, and
+// the launcher built from its result saves the settings and imports the launch argument. Without
 // services, nothing is installed and no update check starts.
 StartupResult run_startup(const LaunchContext& launch, const PayloadArchive& payload,
                           const StartupServices& services = {});

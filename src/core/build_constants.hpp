@@ -24,7 +24,11 @@ inline constexpr std::string_view EXE_SUFFIX = "";
 #endif
 
 inline constexpr std::string_view DATA_FOLDER_NAME = "ZOR Ascendra";
+// The installed program's file name, less EXE_SUFFIX.
+inline constexpr std::string_view INSTALLED_PROGRAM_NAME = "ZOR Ascendra";
+// The window's title and the shortcuts' name.
 inline constexpr std::string_view APP_NAME = "Grimholt Ascendra";
+// The desktop's id for the program: window class, shortcut and icon file names.
 inline constexpr std::string_view APP_ID = "zor-ascendra";
 
 }  // namespace zor

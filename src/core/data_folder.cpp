@@ -11,7 +11,7 @@ platform::Path resolve_data_dir(const Environment& env) {
   return platform::Path(".") / name;
 }
 
-std::string installed_program_name() { return std::string("ZOR Ascendra") + std::string(EXE_SUFFIX); }
+std::string installed_program_name() { return std::string(INSTALLED_PROGRAM_NAME) + std::string(EXE_SUFFIX); }
 
 platform::Path installed_program_path(const platform::Path& data_dir) {
   return data_dir / platform::path_from_utf8(installed_program_name());

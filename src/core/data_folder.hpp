@@ -8,7 +8,7 @@ namespace zor {
 
 // ZOR_DATA unchanged when it exists (even empty or relative); else the local application data
 // folder joined with "ZOR Ascendra"; else "ZOR Ascendra" below the current directory.
-platform::Path resolve_data_dir(const Environment& env = read_environment());
+platform::Path resolve_data_dir(const Environment& env);
 
 // Names in the data folder that carry the program file's ending (".exe" on Windows only).
 std::string installed_program_name();   // "ZOR Ascendra.exe"

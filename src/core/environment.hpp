@@ -1,6 +1,6 @@
 #pragma once
-// The launcher's four settings from the environment, read once at start and passed to whoever
-// needs them, so a run keeps the values it started with.
+// The launcher's four settings from the environment. The entry point reads them once and passes
+// them down, so a run keeps the values it started with and nothing else reads them.
 #include <optional>
 
 #include "platform/platform.hpp"
@@ -13,8 +13,5 @@ struct Environment {
   std::optional<platform::OsString> files;        // ZOR_FILES: the DOS programs' folder
   std::optional<platform::OsString> update_base;  // ZOR_UPDATE_BASE: the update server
 };
-
-// The variables as they are now; each one that exists is taken unchanged, even empty.
-Environment read_environment();
 
 }  // namespace zor

@@ -22,7 +22,7 @@ Result<platform::Path> swap_in_launcher(const platform::Path& data_dir, std::str
   const auto keep_going = [&](std::string_view step) { return !probe || probe(step); };
   std::error_code ec;
   const platform::Path work = data_dir / "update";
-  (void)platform::remove_tree(work);  // a leftover of an interrupted update; the write below reports
+  (void)platform::remove_tree(work);  // an interrupted update's leftover; making it afresh reports
   if (auto made = platform::create_folders(work); !made) return fail(made.error());
 
   const platform::Path installed = installed_program_path(data_dir);
@@ -45,12 +45,13 @@ Result<platform::Path> swap_in_launcher(const platform::Path& data_dir, std::str
   if (!keep_going("moved aside")) return fail(stopped("moved aside"));
 
   if (auto moved = platform::rename_replacing(fresh, installed); !moved) {
+    // The move-in's text is the one to tell; a failed move back is done again at the next start.
     (void)platform::rename_replacing(old, installed);
     return fail(moved.error());
   }
   if (!keep_going("moved in")) return fail(stopped("moved in"));
 
-  (void)platform::remove_tree(work);  // clean-up
+  (void)platform::remove_tree(work);  // clean-up; every start removes it again
   return installed;
 }
 
@@ -58,8 +59,9 @@ void clean_after_self_update(const platform::Path& data_dir) {
   std::error_code ec;
   const fs::path installed = installed_program_path(data_dir);
   const fs::path old = data_dir / platform::path_from_utf8(old_program_name());
+  // When the old program cannot come back, the self-install after this copies the running one in.
   if (!fs::exists(installed, ec) && fs::is_regular_file(old, ec)) (void)platform::rename_replacing(old, installed);
-  (void)platform::remove_tree(data_dir / "update");  // clean-up
+  (void)platform::remove_tree(data_dir / "update");  // clean-up; the next start tries again
   fs::remove(old, ec);
 }
 

@@ -21,8 +21,8 @@ using SwapProbe = std::function<bool(std::string_view step)>;
 
 // Swaps the program in for the installed one, within a fresh "update" work folder. The installed
 // program's path, or the system's text; a failed move-in puts the old program back.
-Result<platform::Path> swap_in_launcher(const platform::Path& data_dir, std::string_view program,
-                                        const SwapProbe& probe = {});
+[[nodiscard]] Result<platform::Path> swap_in_launcher(const platform::Path& data_dir, std::string_view program,
+                                                      const SwapProbe& probe = {});
 
 // At every start: a swap that died with no installed program gets the old one back; then the
 // "update" folder and the old program go.

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using zip::Archive;
 using zip::Entry;
 
-Result<Archive> open_archive(std::span<const unsigned char> bytes) {
+[[nodiscard]] Result<Archive> open_archive(std::span<const unsigned char> bytes) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -88,8 +88,8 @@ std::optional<std::string_view> link_on_the_way(std::string_view name, const std
   return std::nullopt;
 }
 
-Status extract_link(zip_t* archive, zip_uint64_t index, std::string_view name, const fs::path& out,
-                    std::set<std::string, std::less<>>& links) {
+[[nodiscard]] Status extract_link(zip_t* archive, zip_uint64_t index, std::string_view name, const fs::path& out,
+                                  std::set<std::string, std::less<>>& links) {
   Entry entry(zip_fopen_index(archive, index, 0));
   if (!entry) return fail(fmt::format("{}: {}", name, zip_strerror(archive)));
   std::string target;
@@ -110,8 +110,8 @@ Status extract_link(zip_t* archive, zip_uint64_t index, std::string_view name, c
   return {};
 }
 
-Status extract_entry(zip_t* archive, zip_uint64_t index, std::string_view name,
-                     const fs::path& target, std::string& buffer, std::set<std::string, std::less<>>& links) {
+[[nodiscard]] Status extract_entry(zip_t* archive, zip_uint64_t index, std::string_view name, const fs::path& target,
+                                   std::string& buffer, std::set<std::string, std::less<>>& links) {
   const fs::path out = target / platform::path_from_utf8(name);
   if (auto link = link_on_the_way(name, links))
     return fail(fmt::format("\"{}\" lies behind the link \"{}\"", name, *link));
@@ -145,7 +145,7 @@ Status extract_entry(zip_t* archive, zip_uint64_t index, std::string_view name,
   return {};
 }
 
-Status extract_all(zip_t* archive, const fs::path& target) {
+[[nodiscard]] Status extract_all(zip_t* archive, const fs::path& target) {
   if (auto made = platform::create_folders(target); !made) return made;
   std::string buffer(1 << 20, '\0');
   std::set<std::string, std::less<>> links;
@@ -237,7 +237,8 @@ Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const Pay
     std::error_code kind_ec;
     if (it->path().filename() != id && it->is_directory(kind_ec)) stale.push_back(it->path());
   }
-  for (const auto& folder : stale) (void)platform::remove_tree(folder);  // clean-up
+  // Clean-up: an old build's payload that stays only takes room, and the next unpacking tries again.
+  for (const auto& folder : stale) (void)platform::remove_tree(folder);
   return final_dir;
 }
 

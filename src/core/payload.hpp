@@ -52,11 +52,11 @@ using Runtime = Result<RuntimePaths>;
 // The unpacked payload folder "app/<id>", unpacking it first when its marker is missing. Entries
 // made on Unix keep their permission bits (less the umask, never set-id or sticky), and their
 // symbolic links stay links when they point inside the folder; elsewhere the unpacking fails.
-Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const PayloadArchive& payload);
+[[nodiscard]] Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const PayloadArchive& payload);
 
 // The paths (ZOR_DOSBOX and ZOR_FILES replace them), or a message when unpacking failed.
-Runtime resolve_runtime_paths(const platform::Path& data_dir, const PayloadArchive& payload,
-                              const Environment& env = read_environment());
+[[nodiscard]] Runtime resolve_runtime_paths(const platform::Path& data_dir, const PayloadArchive& payload,
+                                            const Environment& env);
 
 // Finds DOSBox: `dosbox_named` (ZOR_DOSBOX), else the one the payload carries, else one the
 // player installed. Sets the emulator fields of `paths` (the message when none is found);

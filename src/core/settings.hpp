@@ -22,6 +22,15 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
+// The DOS programs in the game folder as last put there (each file's MD5, and the release): what a
+// game or update operation hands back for the launcher to record in the settings.
+struct DosPrograms {
+  std::map<std::string, std::string> installed;
+  std::string dos_version;
+
+  bool operator==(const DosPrograms&) const = default;
+};
+
 std::string_view picture_name(Picture picture);
 
 // Any bytes give a record: a file that breaks a rule gives the defaults, nothing of it survives.
@@ -31,6 +40,6 @@ std::string format_settings(const Settings& settings);
 
 // "settings.json" in the data folder. Loading never fails; saving gives the system error text.
 Settings load_settings(const platform::Path& data_dir);
-Status save_settings(const platform::Path& data_dir, const Settings& settings);
+[[nodiscard]] Status save_settings(const platform::Path& data_dir, const Settings& settings);
 
 }  // namespace zor

@@ -8,8 +8,8 @@ struct StatusMessage {
   std::string text;
   bool is_error = false;
 
-  static StatusMessage ok(std::string text) { return {std::move(text), false}; }
-  static StatusMessage error(std::string text) { return {std::move(text), true}; }
+  [[nodiscard]] static StatusMessage ok(std::string text) { return {std::move(text), false}; }
+  [[nodiscard]] static StatusMessage error(std::string text) { return {std::move(text), true}; }
   bool operator==(const StatusMessage&) const = default;
 };
 

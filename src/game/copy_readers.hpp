@@ -9,15 +9,15 @@ namespace zor {
 // The folder itself when it holds an entry named GAME.EXE (any case, any kind), else the first
 // such folder found depth levels below it, visiting entries in the order the system lists them.
 // Entries that cannot be read are passed over (with libstdc++; elsewhere the listing ends there).
-Result<platform::Path> find_game_folder(const platform::Path& folder, int depth);
+[[nodiscard]] Result<platform::Path> find_game_folder(const platform::Path& folder, int depth);
 
 // The known files lying directly in the folder (links count as their targets).
-Result<FileSet> read_folder_copy(const platform::Path& folder);
+[[nodiscard]] Result<FileSet> read_folder_copy(const platform::Path& folder);
 
 // The known files next to the archive's GAME.EXE entry (the one with the shortest name).
-Result<FileSet> read_zip_copy(const platform::Path& file);
+[[nodiscard]] Result<FileSet> read_zip_copy(const platform::Path& file);
 
 // A folder (searched three levels deep) or a file ending in .zip (any case).
-Result<FileSet> read_game_copy(const platform::Path& path);
+[[nodiscard]] Result<FileSet> read_game_copy(const platform::Path& path);
 
 }  // namespace zor

@@ -105,7 +105,7 @@ DosboxDialect dialect_from_version_text(std::string_view text) {
 std::optional<DosboxDialect> probe_dialect(const platform::Path& program, const std::vector<platform::OsString>& lead,
                                            const platform::Path& scratch, const platform::Path& working_dir,
                                            std::chrono::milliseconds limit, StopToken stop) {
-  (void)platform::remove_tree(scratch);  // a leftover of a launcher that was killed
+  (void)platform::remove_tree(scratch);  // a killed launcher's leftover; what stays is overwritten below
   if (!platform::create_folders(scratch)) return std::nullopt;
   const platform::Path output = scratch / "version.txt";
   std::optional<std::string> said;
@@ -139,7 +139,7 @@ std::optional<DosboxDialect> probe_dialect(const platform::Path& program, const 
       }
     }
   }
-  (void)platform::remove_tree(scratch);  // clean-up
+  (void)platform::remove_tree(scratch);  // clean-up; the next probe removes what stays
   if (!said || said->find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
   return dialect_from_version_text(*said);
 }

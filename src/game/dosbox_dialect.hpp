@@ -46,8 +46,8 @@ DosboxDialect take_dialect_probe(RuntimePaths& runtime, const DialectProbe& prob
 
 // The configuration for one run in the dialect's words, and the file it goes into. Staging
 // before 0.83 knows `window_size` and `shader` by older names, and before 0.82 `cpu_cycles`.
-Result<std::string> dialect_config(const DosboxDialect& dialect, const Settings& settings,
-                                   const platform::Path& game_root, bool setup);
+[[nodiscard]] Result<std::string> dialect_config(const DosboxDialect& dialect, const Settings& settings,
+                                                 const platform::Path& game_root, bool setup);
 platform::Path dialect_config_path(const DosboxDialect& dialect, const platform::Path& data_dir);
 
 // DOSBox's own arguments for that configuration file.

@@ -27,7 +27,8 @@ struct EmulatorProcess {
 // start-up script (the "game" folder as X:, then ZORRUN.BAT or ZORSETUP, then exit).
 std::string modem_dos_and_start_up(std::string_view mount_path, bool setup);
 
-Result<std::string> emulator_config(const Settings& settings, const platform::Path& game_root, bool setup);
+[[nodiscard]] Result<std::string> emulator_config(const Settings& settings, const platform::Path& game_root,
+                                                  bool setup);
 
 // How long DOSBox has to say which one it is.
 inline constexpr std::chrono::milliseconds DIALECT_PROBE_LIMIT{3000};
@@ -45,13 +46,13 @@ bool emulator_at_hand(RuntimePaths& runtime);
 // configuration, empties dosbox.log and starts DOSBox with its output going there, after the
 // arguments of a Flatpak made for the data folder of the moment. On success the new process is
 // held (one still held is let go).
-StatusMessage run_emulator(GameContext& game, std::optional<EmulatorProcess>& held, bool setup,
-                           std::optional<DosboxDialect> dialect_now = std::nullopt);
+[[nodiscard]] StatusMessage run_emulator(GameContext& game, std::optional<EmulatorProcess>& held, bool setup,
+                                         std::optional<DosboxDialect> dialect_now = std::nullopt);
 
 // Looks at a held emulator without waiting. Nothing while none is held or it still runs; once it
 // has ended (or the question fails) the record is emptied and the message says how it ended: a
 // classic DOSBox whose log ends with "Exit to error:" failed whatever its exit code.
-std::optional<StatusMessage> poll_emulator(std::optional<EmulatorProcess>& held);
+[[nodiscard]] std::optional<StatusMessage> poll_emulator(std::optional<EmulatorProcess>& held);
 
 // The "Exit to error:" line among the last lines of classic DOSBox's log, if there is one.
 std::optional<std::string> classic_exit_error(std::string_view log);

@@ -23,11 +23,11 @@ bool is_known_name(std::string_view upper_name);
 
 // A whole file, refused when it holds more than max bytes; only up to max bytes are ever held.
 // The error is the system error text, or says the file is too large.
-Result<std::string> read_file_bounded(const platform::Path& path, std::uint64_t max);
+[[nodiscard]] Result<std::string> read_file_bounded(const platform::Path& path, std::uint64_t max);
 
 // Creates the folder with its parents and writes every file under its name, replacing files
 // of the same name one by one (platform::replace_file). Stops at the first failure: "{folder}: {error}"
 // or "{name}: {error}".
-Status write_file_set(const FileSet& files, const platform::Path& folder);
+[[nodiscard]] Status write_file_set(const FileSet& files, const platform::Path& folder);
 
 }  // namespace zor

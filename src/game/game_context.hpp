@@ -1,6 +1,9 @@
 #pragma once
 // What the game operations take from the application: they read and write nothing else, so
-// the window only wires its buttons to them.
+// the window only wires its buttons to them. They read the settings and hand back what changed
+// in them; the launcher records it.
+#include <optional>
+
 #include "core/payload.hpp"
 #include "core/settings.hpp"
 #include "platform/platform.hpp"
@@ -9,8 +12,10 @@ namespace zor {
 
 struct GameContext {
   const platform::Path& data_dir;
-  Settings& settings;
+  const Settings& settings;
   Runtime& runtime;  // the emulator lookup and its dialect are kept for the run
+  // Set once the operation has put the DOS programs in place, whatever happens after.
+  std::optional<DosPrograms> placed = std::nullopt;
 };
 
 }  // namespace zor

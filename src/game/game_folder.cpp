@@ -23,7 +23,7 @@ std::string read_bytes(const platform::Path& path) { return platform::read_file(
 
 // Written only when the text changes, so that repeated starts leave the file alone; replaced
 // whole, so that the player's own lines survive a full disk.
-Status write_if_changed(const platform::Path& path, std::string_view old_text, std::string_view new_text) {
+[[nodiscard]] Status write_if_changed(const platform::Path& path, std::string_view old_text, std::string_view new_text) {
   if (old_text == new_text) return {};
   return platform::replace_file(path, new_text);
 }
@@ -47,7 +47,7 @@ bool is_missing(const platform::Path& path) {
 
 // A program that is there but cannot be read (a virus scanner holds it) is an error for this
 // run, not a missing one: that would take an update back. Forced, it is written over anyway.
-Result<std::vector<DosProgram>> look_at_dos_programs(const platform::Path& folder, const platform::Path& files_dir,
+[[nodiscard]] Result<std::vector<DosProgram>> look_at_dos_programs(const platform::Path& folder, const platform::Path& files_dir,
                                                      bool forced) {
   std::vector<DosProgram> programs;
   for (const auto name_view : DOS_PROGRAMS) {
@@ -77,7 +77,7 @@ bool updated_program_gone(const std::vector<DosProgram>& programs, const std::ma
 
 // Copies the launcher's DOS programs where plain or forced mode calls for it; records the
 // digests of what the folder then holds in the working map.
-Status update_dos_programs(const platform::Path& folder, const std::vector<DosProgram>& programs,
+[[nodiscard]] Status update_dos_programs(const platform::Path& folder, const std::vector<DosProgram>& programs,
                            const std::map<std::string, std::string>& installed, bool newer_installed,
                            bool forced, std::map<std::string, std::string>& working) {
   for (const DosProgram& p : programs) {
@@ -131,7 +131,7 @@ std::string zor_cfg_text(std::string_view existing, std::string_view server) {
 Status prepare_game_folder(GameContext& game, bool forced) {
   if (!game.runtime) return fail(game.runtime.error());
   const platform::Path folder = game_dir(game.data_dir);
-  Settings& settings = game.settings;
+  const Settings& settings = game.settings;
 
   const auto programs = look_at_dos_programs(folder, game.runtime->files, forced);
   if (!programs) return fail(programs.error());
@@ -147,8 +147,8 @@ Status prepare_game_folder(GameContext& game, bool forced) {
   // Written in place: a part left by a full disk is made whole by the next preparation.
   if (auto w = platform::write_file(folder / "ZORRUN.BAT", ZORRUN_BAT); !w) return w;
 
-  settings.installed = std::move(working);
-  if (!newer_installed) settings.dos_version = BUILTIN_DOS_VERSION;
+  game.placed = DosPrograms{std::move(working),
+                            newer_installed ? settings.dos_version : std::string(BUILTIN_DOS_VERSION)};
 
   const platform::Path game_cfg = folder / "GAME.CFG";
   const std::string old_game_cfg = read_bytes(game_cfg);
@@ -159,8 +159,6 @@ Status prepare_game_folder(GameContext& game, bool forced) {
   const std::string old_zor_cfg = read_bytes(zor_cfg);
   if (auto w = write_if_changed(zor_cfg, old_zor_cfg, zor_cfg_text(old_zor_cfg, settings.server)); !w)
     return fail(fmt::format("ZOR.CFG: {}", w.error()));
-
-  (void)save_settings(game.data_dir, settings);  // the files are in place; the next start records them again
   return {};
 }
 

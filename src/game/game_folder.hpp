@@ -29,7 +29,8 @@ std::string zor_cfg_text(std::string_view existing, std::string_view server);
 // Plain mode leaves alone a DOS program that the player or a newer Hall-program update changed,
 // unless a program of that update has gone: then the launcher's copies replace the update's and
 // dos_version is the launcher's again. Forced mode (import, repair) always puts them back. Files
-// whose text would not change are not written, and the settings are saved when they changed.
-Status prepare_game_folder(GameContext& game, bool forced);
+// whose text would not change are not written. The programs in place are handed back in
+// `game.placed` as soon as they are, for the launcher to record.
+[[nodiscard]] Status prepare_game_folder(GameContext& game, bool forced);
 
 }  // namespace zor

@@ -9,13 +9,13 @@
 namespace zor {
 
 // Nothing when every required file matches; else the message naming what is wrong.
-Status check_copy(const FileSet& files, const DigestTable& table = build_digest_table());
+[[nodiscard]] Status check_copy(const FileSet& files, const DigestTable& table = build_digest_table());
 
 // Writes an accepted copy (the 29 files and DISK.1, the 4-byte default when it has none) into
 // "original" and the game folder, then prepares the game folder in forced mode.
-Status store_copy(GameContext& game, FileSet files);
+[[nodiscard]] Status store_copy(GameContext& game, FileSet files);
 
 // The whole import of a folder or .zip; nothing is written unless the copy is accepted.
-StatusMessage import_game_copy(GameContext& game, const platform::Path& path);
+[[nodiscard]] StatusMessage import_game_copy(GameContext& game, const platform::Path& path);
 
 }  // namespace zor

@@ -9,7 +9,7 @@
 namespace zor {
 namespace {
 
-Result<FileSet> read_original(const platform::Path& folder) {
+[[nodiscard]] Result<FileSet> read_original(const platform::Path& folder) {
   FileSet files;
   auto read_one = [&](std::string_view name) -> Status {
     const platform::Path path = folder / platform::path_from_utf8(name);

@@ -7,6 +7,6 @@ namespace zor {
 
 // Reads the 30 stored files (nothing is written when one cannot be read), writes them into the
 // game folder over their namesakes and prepares the game folder in forced mode.
-StatusMessage repair_game_files(GameContext& game);
+[[nodiscard]] StatusMessage repair_game_files(GameContext& game);
 
 }  // namespace zor

@@ -78,7 +78,7 @@ std::string zip_error_text(zip_error_t* error) {
   return text;
 }
 
-Result<Archive> open_archive(const platform::Path& path) {
+[[nodiscard]] Result<Archive> open_archive(const platform::Path& path) {
   auto file = platform::InFile::open(path);
   if (!file) return fail(file.error());
   auto size = file->size();
@@ -113,7 +113,7 @@ std::string entry_name(zip_t* archive, zip_uint64_t index) {
 
 // The whole entry. Its declared size bounds what is held, and the content must fill it exactly;
 // libzip checks the CRC-32 when the last byte has been read.
-Result<std::string> read_entry(zip_t* archive, zip_uint64_t index) {
+[[nodiscard]] Result<std::string> read_entry(zip_t* archive, zip_uint64_t index) {
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(archive, index, 0, &st) != 0) return fail(zip_strerror(archive));

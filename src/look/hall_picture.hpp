@@ -27,7 +27,7 @@ inline const ImVec2 HALL_IMAGE{150, 180};   // the stretched image inside
 // The four frames' EGA palette indices, one byte a pixel, frame after frame, row by row.
 std::span<const std::uint8_t> hall_source();
 // One pixel map: 88 lines of 88 hexadecimal digits (the palette index of each pixel).
-Result<std::vector<std::uint8_t>> parse_pixel_map(std::string_view text);
+[[nodiscard]] Result<std::vector<std::uint8_t>> parse_pixel_map(std::string_view text);
 // A frame as opaque RGBA.
 std::vector<std::uint8_t> hall_frame_rgba(int frame);
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <fmt/format.h>
 
+#include "core/build_constants.hpp"
 #include "core/window_icon.hpp"
 #include "look/theme.hpp"
 #include "core/data_folder.hpp"
@@ -12,6 +13,16 @@
 #include "ui/glfw_window.hpp"
 #include "ui/system_desktop.hpp"
 #include "update/update_check.hpp"
+
+namespace {
+
+// Each variable that exists is taken unchanged, even empty.
+zor::Environment read_environment() {
+  using zor::platform::get_env;
+  return zor::Environment{get_env("ZOR_DATA"), get_env("ZOR_DOSBOX"), get_env("ZOR_FILES"), get_env("ZOR_UPDATE_BASE")};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace zor;
@@ -24,10 +35,10 @@ int main(int argc, char** argv) {
   LaunchContext launch{data_dir, std::nullopt, env};
   if (!args.empty()) launch.launch_arg = args.front();
 
-  const ui::WindowParameters window{.title = "Grimholt Ascendra",
+  const ui::WindowParameters window{.title = std::string(APP_NAME),
                                     .width = 640,
                                     .height = 540,
-                                    .app_id = "zor-ascendra",
+                                    .app_id = std::string(APP_ID),
                                     .icon_rgba = window_icon_rgba(),
                                     .icon_size = ICON_SIZE};
   const StartupServices services{

@@ -21,8 +21,8 @@ std::optional<Path> icon_theme_folder();
 
 // Writes every shortcut, pointing at the program with `working_dir` as its working folder, and
 // blocks until done. Windows: PowerShell through WScript.Shell; Linux: executable desktop entries.
-Status make_shortcuts(const std::vector<Path>& shortcuts, const Path& program, const Path& working_dir,
-                      const AppNames& names);
+[[nodiscard]] Status make_shortcuts(const std::vector<Path>& shortcuts, const Path& program, const Path& working_dir,
+                                    const AppNames& names);
 
 // Deletes the folder with all it holds three seconds from now, when the launcher has exited.
 // Nothing of its name reaches a command parser. Fire and forget.

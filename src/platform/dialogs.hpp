@@ -8,8 +8,8 @@
 namespace zor::platform {
 
 // The chosen path, nothing when cancelled, or a message when no chooser could be shown.
-Result<std::optional<Path>> choose_folder(std::string_view title);
+[[nodiscard]] Result<std::optional<Path>> choose_folder(std::string_view title);
 // A single file with one named filter ("Zip file" for *.zip and *.ZIP).
-Result<std::optional<Path>> choose_zip_file();
+[[nodiscard]] Result<std::optional<Path>> choose_zip_file();
 
 }  // namespace zor::platform

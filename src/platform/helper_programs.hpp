@@ -13,12 +13,12 @@ namespace zor::platform {
 // its system folders (PowerShell's own included) before PATH and adds ".exe"; POSIX looks in
 // PATH. Relative PATH entries are skipped, so nothing is taken from the current directory.
 // The error is the system error text for a missing file.
-Result<Path> find_program(std::string_view name);
+[[nodiscard]] Result<Path> find_program(std::string_view name);
 
 // Runs a program to its end, its standard streams left as ours and, on Windows, without a
 // console window. The exit code, or the system error text when it cannot be started or
 // waited for.
-Result<int> run_and_wait(const Path& program, const std::vector<OsString>& args);
+[[nodiscard]] Result<int> run_and_wait(const Path& program, const std::vector<OsString>& args);
 
 
 }  // namespace zor::platform

@@ -10,16 +10,16 @@ namespace zor::platform {
 class InFile {
  public:
   // The error is the system error text.
-  static Result<InFile> open(const Path& path);
+  [[nodiscard]] static Result<InFile> open(const Path& path);
   InFile(InFile&& other) noexcept;
   InFile& operator=(InFile&& other) noexcept;
   InFile(const InFile&) = delete;
   InFile& operator=(const InFile&) = delete;
   ~InFile();
 
-  Result<std::uint64_t> size() const;
+  [[nodiscard]] Result<std::uint64_t> size() const;
   // Fills the buffer from the offset; fewer bytes only at the end of the file.
-  Result<std::size_t> read_at(std::uint64_t offset, std::span<char> buffer) const;
+  [[nodiscard]] Result<std::size_t> read_at(std::uint64_t offset, std::span<char> buffer) const;
 
  private:
   explicit InFile(std::intptr_t handle) : handle_(handle) {}

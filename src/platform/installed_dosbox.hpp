@@ -17,7 +17,7 @@ struct DosboxCommand {
 // user installation), else "dosbox" from PATH. Windows has no such place: the launcher carries
 // its own DOSBox, whose path `carried` names. The error is the player's message. Looks only at
 // files and folders.
-Result<DosboxCommand> find_installed_dosbox(const Path& carried);
+[[nodiscard]] Result<DosboxCommand> find_installed_dosbox(const Path& carried);
 
 // The arguments before DOSBox's own for the Flatpak: "run", the data folder shared with the
 // sandbox when it lies outside home (made absolute; an empty one is the current folder), the

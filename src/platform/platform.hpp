@@ -42,7 +42,7 @@ enum class KnownFolder { LocalAppData, RoamingAppData, Desktop };
 std::optional<Path> known_folder(KnownFolder folder);
 
 // The running program's own file (the module file name on Windows, /proc/self/exe on Linux).
-Result<Path> own_program_path();
+[[nodiscard]] Result<Path> own_program_path();
 
 // Canonical form (absolute, links and dot components resolved), or empty when the path
 // cannot be resolved, for instance because nothing exists there.
@@ -52,6 +52,9 @@ std::optional<Path> canonical(const Path& path);
 
 // The variable's value when it exists; an empty value is a value.
 std::optional<OsString> get_env(std::string_view name);
+// The proxy for plain http when it is named only as HTTP_PROXY, which libcurl does not read; the
+// system's network settings, so it is read at each request as libcurl reads the others.
+std::optional<OsString> upper_case_http_proxy();
 // For tests and the stand-ins they start.
 void set_env(std::string_view name, const OsString& value);
 void unset_env(std::string_view name);
@@ -63,23 +66,23 @@ std::vector<OsString> command_line_args(int argc, char** argv);
 // ---- files -------------------------------------------------------------------------------
 
 // Whole-file read. The error is the system error text.
-Result<std::string> read_file(const Path& path);
+[[nodiscard]] Result<std::string> read_file(const Path& path);
 // Whole-file write: create or truncate, then write.
-Status write_file(const Path& path, std::string_view bytes);
+[[nodiscard]] Status write_file(const Path& path, std::string_view bytes);
 // Makes the folder with its parents; an existing folder is fine. The error is the system's own
 // text and code.
-Status create_folders(const Path& path);
+[[nodiscard]] Status create_folders(const Path& path);
 // Renames a file over another, replacing it (a folder is renamed to a name that is free). The error is the system's own text and code
 // (Windows: GetLastError, so a file held open by another program says so).
-Status rename_replacing(const Path& from, const Path& to);
+[[nodiscard]] Status rename_replacing(const Path& from, const Path& to);
 // Write beside, then rename: the bytes go to "{path}{staged}", which is then renamed over the
 // path, so a full disk, a crash or a locked target leaves the old file whole. Whatever step
 // fails, the staged file is removed again. The error is the system error text.
-Status replace_file(const Path& path, std::string_view bytes, std::string_view staged = ".NEW");
+[[nodiscard]] Status replace_file(const Path& path, std::string_view bytes, std::string_view staged = ".NEW");
 // Removes a file, or a folder with everything in it. What is not there, or vanishes while the
 // tree is walked (another program, or a file whose deletion was pending), counts as removed.
 // Each entry is tried once, so the call always ends. The error is the first system error text.
-Status remove_tree(const Path& path);
+[[nodiscard]] Status remove_tree(const Path& path);
 
 // What tells a program file from the one that was at its path before: its size and when it last
 // changed (POSIX: the status change time, which every rewrite or replacement moves; Windows: the
@@ -89,11 +92,11 @@ struct FileStamp {
   std::int64_t changed = 0;  // nanoseconds (POSIX) or 100-nanosecond ticks (Windows)
   bool operator==(const FileStamp&) const = default;
 };
-Result<FileStamp> file_stamp(const Path& path);
+[[nodiscard]] Result<FileStamp> file_stamp(const Path& path);
 
 // A symbolic link at `link` holding `target` as given, unresolved. Windows: refused (making one
 // there takes a privilege players lack, and the Windows payload has none).
-Status create_symlink(const Path& link, const Path& target);
+[[nodiscard]] Status create_symlink(const Path& link, const Path& target);
 
 // A file being written piece by piece (unpacking, downloads). Closed by the destructor when
 // not closed explicitly; an explicit close reports a late write error.
@@ -101,15 +104,15 @@ class OutFile {
  public:
   // A new file gets the POSIX permission bits of `mode` less the umask; only the lowest nine
   // count, so no set-id or sticky bit ever arrives. Windows has no such bits and ignores it.
-  static Result<OutFile> create(const Path& path, unsigned mode = 0666);
+  [[nodiscard]] static Result<OutFile> create(const Path& path, unsigned mode = 0666);
   OutFile(OutFile&& other) noexcept;
   OutFile& operator=(OutFile&& other) noexcept;
   OutFile(const OutFile&) = delete;
   OutFile& operator=(const OutFile&) = delete;
   ~OutFile();
 
-  Status write(std::string_view bytes);
-  Status close();
+  [[nodiscard]] Status write(std::string_view bytes);
+  [[nodiscard]] Status close();
 
  private:
   explicit OutFile(std::intptr_t handle) : handle_(handle) {}
@@ -120,6 +123,6 @@ class OutFile {
 
 // Start a program with arguments and do not wait for it (the hand-over, file managers).
 // The error is the system error text.
-Status start_detached(const Path& program, const std::vector<OsString>& args);
+[[nodiscard]] Status start_detached(const Path& program, const std::vector<OsString>& args);
 
 }  // namespace zor::platform

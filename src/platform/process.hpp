@@ -14,7 +14,7 @@ namespace zor::platform {
 // and delete it while it is open (a player opens the log while the game runs).
 class ChildLog {
  public:
-  static Result<ChildLog> create(const Path& path);
+  [[nodiscard]] static Result<ChildLog> create(const Path& path);
   ChildLog(ChildLog&& other) noexcept;
   ChildLog& operator=(ChildLog&& other) noexcept;
   ChildLog(const ChildLog&) = delete;
@@ -31,7 +31,7 @@ class ChildLog {
 // handle, errors to the log's handle itself. Borrows the log, which must outlive it.
 class ChildStreams {
  public:
-  static Result<ChildStreams> into(const ChildLog& log);
+  [[nodiscard]] static Result<ChildStreams> into(const ChildLog& log);
   ChildStreams(ChildStreams&& other) noexcept;
   ChildStreams& operator=(ChildStreams&&) = delete;
   ChildStreams(const ChildStreams&) = delete;
@@ -63,9 +63,9 @@ class Process {
  public:
   // The program path is made absolute first, so a relative one does not depend on the child's
   // working folder. On Windows the child gets no console window. The error is the system text.
-  static Result<Process> start(const Path& program, const std::vector<OsString>& args,
-                               const Path& working_dir, const ChildStreams& streams,
-                               const StartOptions& options = {});
+  [[nodiscard]] static Result<Process> start(const Path& program, const std::vector<OsString>& args,
+                                             const Path& working_dir, const ChildStreams& streams,
+                                             const StartOptions& options = {});
   Process(Process&& other) noexcept
       : handle_(std::exchange(other.handle_, -1)),
         thread_(std::exchange(other.thread_, -1)),
@@ -88,9 +88,9 @@ class Process {
   ~Process() { let_go(); }
 
   // Whether the program has ended, without waiting.
-  Result<bool> has_ended();
+  [[nodiscard]] Result<bool> has_ended();
   // The exit code once has_ended said true. A POSIX child killed by a signal gives 128 + signal.
-  Result<int> exit_code() const;
+  [[nodiscard]] Result<int> exit_code() const;
   // Ends the program (with its group, when it has one) at once and collects it; for
   // short-lived helpers that overrun their time.
   void stop();

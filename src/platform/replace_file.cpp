@@ -7,7 +7,7 @@ namespace {
 // The one way a file is replaced: made whole beside the target, renamed over it, and the staged
 // file removed again whatever step fails.
 template <typename Fill>
-Status stage_then_rename(const Path& path, std::string_view staged, Fill fill) {
+[[nodiscard]] Status stage_then_rename(const Path& path, std::string_view staged, Fill fill) {
   Path beside = path;
   beside += os_from_utf8(staged);
   Status done = fill(beside);

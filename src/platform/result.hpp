@@ -1,5 +1,7 @@
 #pragma once
 // Operations return their value or the message a player reads; nothing throws across modules.
+// Every function returning one is [[nodiscard]]: a caller reports the message, or drops it with
+// (void) and a comment saying why nothing is lost.
 #include <expected>
 #include <string>
 

@@ -11,7 +11,7 @@ class SharedLibrary {
  public:
   // Opens the library by its file name, searched for as the system does, with its symbols kept
   // to itself. It stays loaded for the rest of the run: whatever it set up stays valid.
-  static Result<SharedLibrary> open(const std::string& name);
+  [[nodiscard]] static Result<SharedLibrary> open(const std::string& name);
 
   // The address of an exported symbol, or null when the library has none of that name.
   void* symbol(const char* name) const;

@@ -11,20 +11,20 @@ namespace zor::ui {
 using namespace std::chrono_literals;
 
 void on_frame(App& app, Window& window, Desktop& desktop) {
-  if (window.take_focus_gained()) app.recheck_game_copy();
+  if (window.take_focus_gained()) app.launcher.recheck_game_copy();
   // The new launcher has taken over: nothing more is done here, not even a click of this frame.
-  if (app.poll()) {
+  if (app.launcher.poll()) {
     window.close();
     return;
   }
 
-  if (app.awaiting_worker()) window.request_repaint(200ms);
-  const bool busy = app.busy();
+  if (app.launcher.awaiting_worker()) window.request_repaint(200ms);
+  const bool busy = app.launcher.busy();
   if (busy) window.request_repaint(500ms);
 
   const auto dropped = window.take_dropped();
   if (!dropped.empty() && !busy) {
-    app.import(dropped.front());
+    app.launcher.import(dropped.front());
   }
 
   if (!app.hall_frames)

@@ -21,6 +21,6 @@ struct WindowParameters {
 
 // Opens the window, builds the application once the toolkit exists (before the first frame),
 // and draws frames until the window closes. The error is the toolkit's description of what failed.
-Status run_window(const WindowParameters& parameters, const std::function<App()>& build, Desktop& desktop);
+[[nodiscard]] Status run_window(const WindowParameters& parameters, const std::function<App()>& build, Desktop& desktop);
 
 }  // namespace zor::ui

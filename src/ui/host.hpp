@@ -35,8 +35,8 @@ class Desktop {
   virtual ~Desktop() = default;
   // The chosen path, nothing when cancelled, or a message when no chooser could be shown.
   // Both keep the window waiting.
-  virtual Result<std::optional<platform::Path>> choose_folder(std::string_view title) = 0;
-  virtual Result<std::optional<platform::Path>> choose_zip_file() = 0;
+  [[nodiscard]] virtual Result<std::optional<platform::Path>> choose_folder(std::string_view title) = 0;
+  [[nodiscard]] virtual Result<std::optional<platform::Path>> choose_zip_file() = 0;
   virtual void show_in_explorer(const platform::Path& path) = 0;
   virtual void remove_everything(const platform::Path& data_dir) = 0;
 };

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <utility>
 
 #include "core/data_folder.hpp"
 #include "core/build_constants.hpp"
@@ -31,8 +32,12 @@ void advanced(App& app, bool busy, Window& window, Desktop& desktop) {
   ImGui::AlignTextToFramePadding();
   text(LIGHT_GREEN, "Server:");
   same_row();
-  // Typed into the settings as it is edited; written once the field is left.
-  if (text_field(SERVER_FIELD, app.settings.server, 260).lost_focus) app.save_settings();
+  // The draft follows the setting until typed into; the setting takes it once the field is left.
+  ServerDraft& draft = app.server;
+  if (!draft.edited) draft.text = app.launcher.settings().server;
+  const FieldEvents field = text_field(SERVER_FIELD, draft.text, 260);
+  draft.edited |= field.edited;
+  if (field.lost_focus && std::exchange(draft.edited, false)) app.launcher.set_server(draft.text);
   same_row();
   // A small button, centred on the row.
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + ImGui::GetStyle().FramePadding.y);
@@ -40,15 +45,16 @@ void advanced(App& app, bool busy, Window& window, Desktop& desktop) {
   small.padding = ImVec2(6, 0);
   if (button("Default", true, nullptr, small)) {
     release_field(SERVER_FIELD);
-    app.change_settings([](Settings& s) { s.server = std::string(DEFAULT_SERVER); });
+    draft.edited = false;
+    app.launcher.set_server(std::string(DEFAULT_SERVER));
   }
 
-  if (button("Open game folder")) desktop.show_in_explorer(game_dir(app.data_dir));
+  if (button("Open game folder")) desktop.show_in_explorer(game_dir(app.launcher.data_dir()));
   same_row();
-  if (button("Show DOSBox log")) desktop.show_in_explorer(app.data_dir / "dosbox.log");
+  if (button("Show DOSBox log")) desktop.show_in_explorer(app.launcher.data_dir() / "dosbox.log");
   same_row();
   if (button("Add a different copy...", !busy))
-    app.import_chosen(desktop.choose_folder("The folder with GAME.EXE"));
+    app.launcher.import_chosen(desktop.choose_folder("The folder with GAME.EXE"));
 
   if (app.confirm_remove && take_escape()) app.confirm_remove = false;
   if (!app.confirm_remove) {
@@ -60,7 +66,7 @@ void advanced(App& app, bool busy, Window& window, Desktop& desktop) {
                            "the shortcuts and this program"));
   if (button("Yes, remove")) {
     app.confirm_remove = false;
-    desktop.remove_everything(app.data_dir);
+    desktop.remove_everything(app.launcher.data_dir());
     window.close();
   }
   same_row();
@@ -73,24 +79,21 @@ void draw_main_controls(App& app, bool busy, Window& window, Desktop& desktop) {
   ImGui::AlignTextToFramePadding();
   text(LIGHT_GREEN, "Picture:");
   same_row();
-  int picture = picture_index(app.settings.picture);
-  bool changed = false;
-  if (choice("##picture", 300, PICTURE_LABELS, picture)) {
-    app.settings.picture = PICTURES[static_cast<std::size_t>(picture)];
-    changed = true;
-  }
-  changed |= check_box(fmt::format("Full screen ({} switches while playing)", "Alt+Enter").c_str(),
-                       app.settings.fullscreen);
-  if (changed) app.save_settings();
+  int picture = picture_index(app.launcher.settings().picture);
+  if (choice("##picture", 300, PICTURE_LABELS, picture))
+    app.launcher.set_picture(PICTURES[static_cast<std::size_t>(picture)]);
+  bool fullscreen = app.launcher.settings().fullscreen;
+  if (check_box(fmt::format("Full screen ({} switches while playing)", "Alt+Enter").c_str(), fullscreen))
+    app.launcher.set_fullscreen(fullscreen);
 
   space(6);
   if (button("Account and password...", !busy,
              "Runs ZORSETUP: account name, saved password, pictures (EGA/CGA/Tandy)")) {
-    app.setup();
+    app.launcher.setup();
   }
   same_row();
   if (button("Repair game files", !busy, "Puts your game files back exactly as you added them")) {
-    app.repair();
+    app.launcher.repair();
   }
   space(4);
   if (section_header("Advanced")) advanced(app, busy, window, desktop);

@@ -53,7 +53,7 @@ void hall_row(App& app, const HallFrames* frames, bool ready, bool busy, Window&
     play.padding = ImVec2(66, 10);
     play.font = font(Face::Mono, 26);
     if (button(PLAY_TEXT, !busy, nullptr, play)) {
-      app.play();
+      app.launcher.play();
     }
     prefer_focus(ImGui::GetItemID());
   }
@@ -84,18 +84,18 @@ void draw_screen(App& app, const HallFrames* frames, bool busy, Window& window, 
     reset_focus();
   }
   if (app.show_help) {
-    draw_help(app.data_dir, MODIFIER);
+    draw_help(app.launcher.data_dir(), MODIFIER);
     return;
   }
-  const bool ready = app.game_ready();
+  const bool ready = app.launcher.game_ready();
   hall_row(app, frames, ready, busy, window);
   space(12);
-  if (app.updates.launcher_offer) {
+  if (app.launcher.updates().launcher_offer) {
     draw_update_line(app);
     space(6);
   }
-  if (!app.runtime) {
-    wrapped_text(LIGHT_RED, app.runtime.error());
+  if (!app.launcher.runtime()) {
+    wrapped_text(LIGHT_RED, app.launcher.runtime().error());
     return;
   }
   if (ready)
@@ -103,7 +103,8 @@ void draw_screen(App& app, const HallFrames* frames, bool busy, Window& window, 
   else
     draw_first_run(app, busy, desktop);
   space(10);
-  if (!app.status.text.empty()) wrapped_text(app.status.is_error ? LIGHT_RED : LIGHT_GREEN, app.status.text);
+  const StatusMessage& status = app.launcher.status();
+  if (!status.text.empty()) wrapped_text(status.is_error ? LIGHT_RED : LIGHT_GREEN, status.text);
   footer();
 }
 
@@ -112,16 +113,16 @@ void draw_first_run(App& app, bool busy, Desktop& desktop) {
                "First, add your own copy of the game: Grimholt version 2.22 (the files with GAME.EXE). "
                "We can't include it - you add it once and it is kept here.");
   space(8);
-  if (button("Choose game folder...", !busy)) app.import_chosen(desktop.choose_folder("The folder with GAME.EXE"));
+  if (button("Choose game folder...", !busy)) app.launcher.import_chosen(desktop.choose_folder("The folder with GAME.EXE"));
   prefer_focus(ImGui::GetItemID());
   same_row();
-  if (button("Choose .zip file...", !busy)) app.import_chosen(desktop.choose_zip_file());
+  if (button("Choose .zip file...", !busy)) app.launcher.import_chosen(desktop.choose_zip_file());
   text(OLIVE_GREY, "...or drag the folder or .zip onto this window.");
 }
 
 void draw_update_line(App& app) {
-  const LauncherOffer& offer = *app.updates.launcher_offer;
-  if (const auto percent = self_update_percent(app.updates)) {
+  const LauncherOffer& offer = *app.launcher.updates().launcher_offer;
+  if (const auto percent = self_update_percent(app.launcher.updates())) {
     text(LIGHT_GOLD, fmt::format("Updating the launcher to {}... {}%", offer.version, *percent));
     return;
   }
@@ -130,8 +131,8 @@ void draw_update_line(App& app) {
   same_row();
   ButtonLook green;
   green.text = LIGHT_GREEN;
-  if (button("Update now", !app.emulator, "Downloads it, then starts it in place of this one", green))
-    app.start_self_update();
+  if (button("Update now", !app.launcher.playing(), "Downloads it, then starts it in place of this one", green))
+    app.launcher.start_self_update();
 }
 
 }  // namespace zor::ui

@@ -11,7 +11,7 @@
 namespace zor {
 namespace {
 
-Result<CurlApi> open_curl() {
+[[nodiscard]] Result<CurlApi> open_curl() {
 #if defined(ZOR_CURL_LIBRARY)
   auto library = platform::SharedLibrary::open(ZOR_CURL_LIBRARY);
   if (!library) return fail(fmt::format("libcurl could not be loaded: {}", library.error()));

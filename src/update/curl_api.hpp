@@ -20,6 +20,6 @@ struct CurlApi {
 };
 
 // libcurl, globally set up, once for the run and from any thread; or why it could not be had.
-Result<const CurlApi*> curl_api();
+[[nodiscard]] Result<const CurlApi*> curl_api();
 
 }  // namespace zor

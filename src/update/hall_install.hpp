@@ -1,15 +1,22 @@
 #pragma once
 // Puts a verified Hall-program release into the game folder (interface thread, no game running).
+#include <optional>
+
 #include "core/settings.hpp"
 #include "core/status.hpp"
 #include "update/update_check.hpp"
 
 namespace zor {
 
-// Writes each changed file as "{name}.NEW" and renames it over the target, records every file's
-// MD5 in `installed` and the version in `dos_version`, and saves the settings. On the first
-// failure it stops: files moved so far stay, the settings are left as they were.
-StatusMessage install_hall_update(const platform::Path& data_dir, Settings& settings,
-                                  const HallUpdate& update);
+struct HallInstall {
+  StatusMessage status;
+  // Every file's MD5 and the release, for the settings; nothing when the install failed.
+  std::optional<DosPrograms> placed;
+};
+
+// Writes each changed file as "{name}.NEW" and renames it over the target. On the first failure it
+// stops: files moved so far stay, and the settings are to be left as they were.
+[[nodiscard]] HallInstall install_hall_update(const platform::Path& data_dir, const Settings& settings,
+                                            const HallUpdate& update);
 
 }  // namespace zor

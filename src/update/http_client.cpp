@@ -120,9 +120,14 @@ Agent::~Agent() = default;
 
 Agent make_agent(const AgentOptions& options) { return Agent(options); }
 
-std::string user_agent() { return fmt::format("ZORAscendra/{} ({})", LAUNCHER_VERSION, PLATFORM_NAME); }
+Agent make_agent(StopToken stop, std::string base) {
+  AgentOptions options;
+  options.stop = std::move(stop);
+  options.base = std::move(base);
+  return Agent(options);
+}
 
-std::string update_base() { return update_base(platform::get_env("ZOR_UPDATE_BASE")); }
+std::string user_agent() { return fmt::format("ZORAscendra/{} ({})", LAUNCHER_VERSION, PLATFORM_NAME); }
 
 std::string update_base(const std::optional<platform::OsString>& configured) {
   std::string base(UPDATE_BASE);
@@ -145,11 +150,10 @@ std::expected<std::string, FetchFailure> fetch_with_status(Agent& agent, std::st
   const CurlApi& curl = *impl.api;
   const std::string address = impl.base + std::string(relative_path);
 
-  // libcurl takes the proxy for plain http from "http_proxy" only; the upper-case name counts
-  // too. (Windows names its variables without regard to case, so this is for POSIX.)
+  // libcurl takes the proxy for plain http from "http_proxy" only; the upper-case name counts too.
   std::string http_proxy;
-  if (address.starts_with("http://") && !platform::get_env("http_proxy")) {
-    if (const auto upper = platform::get_env("HTTP_PROXY")) http_proxy = platform::display_os(*upper);
+  if (address.starts_with("http://")) {
+    if (const auto upper = platform::upper_case_http_proxy()) http_proxy = platform::display_os(*upper);
   }
   curl.easy_setopt(impl.curl, CURLOPT_PROXY, http_proxy.empty() ? nullptr : http_proxy.c_str());
 

@@ -24,9 +24,6 @@ std::string user_agent();
 // The configured base (ZOR_UPDATE_BASE) when it is valid Unicode (even empty), else the built-in
 // base; always ending in "/".
 std::string update_base(const std::optional<platform::OsString>& configured);
-// The same from the environment as it is now.
-std::string update_base();
-
 
 struct AgentOptions {
   std::chrono::milliseconds timeout{std::chrono::seconds(600)};        // whole request
@@ -35,8 +32,8 @@ struct AgentOptions {
   platform::Path extra_roots;
   // Set by the owner of the worker: a transfer under way ends within about a second.
   StopToken stop;
-  // The update server's base address, ending in "/"; the launcher passes the one it started with.
-  std::string base = update_base();
+  // The update server's base address, ending in "/": the one the launcher started with.
+  std::string base;
 };
 
 // A failed fetch: the error text, and the status of the server's answer when it was 400 or
@@ -63,14 +60,16 @@ class Agent {
   std::unique_ptr<Impl> impl_;
 };
 
-Agent make_agent(const AgentOptions& options = {});
+Agent make_agent(const AgentOptions& options);
+// A worker's client with the usual limits: it gives up when asked to stop.
+Agent make_agent(StopToken stop, std::string base);
 
 // The body of base + relative_path, at most `limit` bytes. Errors begin with the relative path:
 // "{path}: bigger than expected" for an oversized body, "{path}: {client's text}" otherwise.
-std::expected<std::string, FetchFailure> fetch_with_status(Agent& agent, std::string_view relative_path,
+[[nodiscard]] std::expected<std::string, FetchFailure> fetch_with_status(Agent& agent, std::string_view relative_path,
                                                            std::uint64_t limit, DownloadProgress* progress = nullptr);
 // The same with the error text alone.
-Result<std::string> fetch(Agent& agent, std::string_view relative_path, std::uint64_t limit,
+[[nodiscard]] Result<std::string> fetch(Agent& agent, std::string_view relative_path, std::uint64_t limit,
                           DownloadProgress* progress = nullptr);
 
 }  // namespace zor

@@ -49,7 +49,7 @@ std::string signature_path(std::string_view manifest_path);
 
 // Present (a verified, parsed manifest), absent (the server answered 404: nothing is
 // published), or an error text that begins with the manifest's or signature's path.
-Result<std::optional<Manifest>> fetch_manifest(Agent& agent, std::string_view path,
-                                               std::string_view magic);
+[[nodiscard]] Result<std::optional<Manifest>> fetch_manifest(Agent& agent, std::string_view path,
+                                                             std::string_view magic);
 
 }  // namespace zor

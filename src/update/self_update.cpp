@@ -19,10 +19,7 @@ SelfUpdateOutcome run_launcher_update(Agent& agent, const LauncherOffer& offer,
 SelfUpdateOutcome apply_launcher_update(StopToken stop, const LauncherOffer& offer,
                                         const platform::Path& data_dir, DownloadProgress& progress,
                                         const std::string& base) {
-  AgentOptions options;
-  options.stop = std::move(stop);
-  options.base = base;
-  Agent agent = make_agent(options);
+  Agent agent = make_agent(std::move(stop), base);
   return run_launcher_update(agent, offer, data_dir, progress);
 }
 

@@ -19,14 +19,14 @@ using SelfUpdateOutcome = Result<platform::Path>;
 
 // Download, check and swap with the given client; nothing is written unless the download
 // matches the offer's size and digest.
-SelfUpdateOutcome run_launcher_update(Agent& agent, const LauncherOffer& offer,
-                                      const platform::Path& data_dir, DownloadProgress& progress);
+[[nodiscard]] SelfUpdateOutcome run_launcher_update(Agent& agent, const LauncherOffer& offer,
+                                                    const platform::Path& data_dir, DownloadProgress& progress);
 
 // The worker's body: one update with a fresh client that gives up when asked to stop; a stop
 // during the download writes nothing.
-SelfUpdateOutcome apply_launcher_update(StopToken stop, const LauncherOffer& offer,
-                                        const platform::Path& data_dir, DownloadProgress& progress,
-                                        const std::string& base);
+[[nodiscard]] SelfUpdateOutcome apply_launcher_update(StopToken stop, const LauncherOffer& offer,
+                                                      const platform::Path& data_dir, DownloadProgress& progress,
+                                                      const std::string& base);
 
 // Received bytes as a whole percentage of the declared size (a size of 0 counts as 1); can
 // pass 100 for a moment when a server sends more than declared.

@@ -69,10 +69,7 @@ UpdateCheckReport run_update_check(Agent& agent, std::string_view dos_version) {
 }
 
 UpdateCheckReport check_for_updates(StopToken stop, const std::string& dos_version, const std::string& base) {
-  AgentOptions options;
-  options.stop = std::move(stop);
-  options.base = base;
-  Agent agent = make_agent(options);
+  Agent agent = make_agent(std::move(stop), base);
   return run_update_check(agent, dos_version);
 }
 

@@ -41,6 +41,6 @@ UpdateCheckReport run_update_check(Agent& agent, std::string_view dos_version);
 UpdateCheckReport check_for_updates(StopToken stop, const std::string& dos_version, const std::string& base);
 
 // Starts the worker; its owner takes the report or stops it.
-Task<UpdateCheckReport> start_update_check(std::string dos_version, std::string base = update_base());
+Task<UpdateCheckReport> start_update_check(std::string dos_version, std::string base);
 
 }  // namespace zor

@@ -19,7 +19,7 @@ void write_update_log(const platform::Path& data_dir, std::span<const std::strin
   const auto seconds = std::max<std::int64_t>(
       0, std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
   for (const std::string& error : errors) content += fmt::format("{} {}\n", seconds, error);
-  (void)platform::write_file(path, content);
+  (void)platform::write_file(path, content);  // the log is these texts' last stop: nowhere is left to tell
 }
 
 }  // namespace zor

@@ -19,8 +19,8 @@ bool take_update_report(UpdateState& state, const platform::Path& data_dir) {
   return true;
 }
 
-std::optional<StatusMessage> install_pending_hall_update(UpdateState& state, const platform::Path& data_dir,
-                                                         Settings& settings, bool game_running, bool copy_present) {
+std::optional<HallInstall> install_pending_hall_update(UpdateState& state, const platform::Path& data_dir,
+                                                       const Settings& settings, bool game_running, bool copy_present) {
   if (game_running || !copy_present || !state.pending_hall_update) return std::nullopt;
   const HallUpdate update = std::move(*state.pending_hall_update);
   state.pending_hall_update.reset();

@@ -8,6 +8,7 @@
 
 #include "core/settings.hpp"
 #include "core/status.hpp"
+#include "update/hall_install.hpp"
 #include "update/self_update.hpp"
 #include "update/update_check.hpp"
 
@@ -24,7 +25,7 @@ struct UpdateState {
   std::optional<LauncherOffer> launcher_offer;                // stays for the run once set
   std::optional<HallUpdate> pending_hall_update;
   std::optional<LauncherDownload> launcher_download;
-  std::string base = update_base();  // the update server, as the run started
+  std::string base;  // the update server, as the run started
 
   // The window repaints every 200 ms while this holds, so a message is taken up unasked.
   bool awaiting_worker() const { return update_check.has_value() || launcher_download.has_value(); }
@@ -42,8 +43,9 @@ bool take_update_report(UpdateState& state, const platform::Path& data_dir);
 
 // Installs the pending Hall update when no game runs and a game copy is present. The update is
 // consumed whatever the outcome; the message is the new status line.
-std::optional<StatusMessage> install_pending_hall_update(UpdateState& state, const platform::Path& data_dir,
-                                                         Settings& settings, bool game_running, bool copy_present);
+[[nodiscard]] std::optional<HallInstall> install_pending_hall_update(UpdateState& state, const platform::Path& data_dir,
+                                                                     const Settings& settings, bool game_running,
+                                                                     bool copy_present);
 
 // "Update now": starts the self-update worker for the stored offer. False when there is no
 // offer or one is already in flight.
@@ -61,7 +63,7 @@ struct SelfUpdateEnd {
 // Takes up the outcome if it has arrived: starts the installed new program without arguments
 // (the window then closes), calling `before_start` just before, or gives the failure as an
 // error status. The offer stays either way.
-std::optional<SelfUpdateEnd> take_self_update_outcome(UpdateState& state,
+[[nodiscard]] std::optional<SelfUpdateEnd> take_self_update_outcome(UpdateState& state,
                                                       const std::function<void()>& before_start = {});
 
 }  // namespace zor

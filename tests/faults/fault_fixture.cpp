@@ -70,7 +70,8 @@ void write_player_data(const platform::Path& data_dir) {
   settings.server = "hall.example:5001";
   settings.dos_version = "1.5.0-0fd5254";
   settings.installed = {{"ZOR.COM", "0123456789abcdef0123456789abcdef"}};
-  save_settings(data_dir, settings);
+  ASSERT_TRUE(platform::create_folders(data_dir));
+  ASSERT_TRUE(save_settings(data_dir, settings));
   write(data_dir / "game/ZOR/ZOR.COM", "hall");
   write(data_dir / "game/ZOR/ZOR.CFG", "ACCOUNT=mira\r\nPHONE=hall.example:5001\r\n");
   write(data_dir / "game/ZOR/SAVE1.DAT", "a save");
@@ -94,6 +95,14 @@ GameFiles::GameFiles() : first_copy(dir / "first copy"), second_copy(dir / "seco
   FileSet second = tools::make_synthetic_copy({.game_exe_variant = 5, .with_disk1 = true});
   second[std::string(DISK1_NAME)] = varied("disk", 30000);
   EXPECT_TRUE(tools::write_copy_folder(second, second_copy));
+}
+
+void record_in_settings(const platform::Path& data_dir, const std::optional<DosPrograms>& placed) {
+  if (!placed) return;
+  Settings settings = load_settings(data_dir);
+  settings.installed = placed->installed;
+  settings.dos_version = placed->dos_version;
+  (void)save_settings(data_dir, settings);  // see the declaration
 }
 
 bool GameFiles::copies_accepted() { return check_copy(tools::make_synthetic_copy()).has_value(); }

@@ -26,6 +26,10 @@ Outcome outcome_of(const Result<T>& result) {
   return result ? std::nullopt : Outcome(result.error());
 }
 
+// What the launcher does after an operation: the DOS programs it put in place go into the
+// settings. A failed save is the launcher's to report; these tests look at the files.
+void record_in_settings(const platform::Path& data_dir, const std::optional<DosPrograms>& placed);
+
 // A small runtime payload laid out like the real one; entries in archive order, folders
 // ending in "/".
 struct PayloadEntry {
@@ -66,9 +70,11 @@ class GameFiles {
  private:
   template <class Operation>
   auto with_game(const platform::Path& data_dir, Operation operation) const {
-    Settings settings = load_settings(data_dir);
+    const Settings settings = load_settings(data_dir);
     GameContext game{data_dir, settings, runtime};
-    return operation(game);
+    auto outcome = operation(game);
+    record_in_settings(data_dir, game.placed);
+    return outcome;
   }
 };
 

@@ -125,8 +125,10 @@ TEST_F(FullDiskGame, Repair) {
                files.add_first_copy(data);
                // A Hall program of an update, smaller than the launcher's, which the repair
                // puts back; a damaged and a missing game file; a line of the player's own.
-               Settings settings = load_settings(data);
-               EXPECT_FALSE(install_hall_update(data, settings, {"1.6.0-abc", {{"ZOR.COM", "tiny"}}}).is_error);
+               const HallInstall installed =
+                   install_hall_update(data, load_settings(data), {"1.6.0-abc", {{"ZOR.COM", "tiny"}}});
+               EXPECT_FALSE(installed.status.is_error);
+               test::record_in_settings(data, installed.placed);
                test::write(game_dir(data) / "PIC.DAX", "damaged");
                fs::remove(game_dir(data) / "TITLE.DAX");
                test::write(game_dir(data) / "ZOR.CFG", "ACCOUNT=mira\r\n" + test::read(game_dir(data) / "ZOR.CFG"));
@@ -150,8 +152,9 @@ TEST_F(FullDisk, HallProgramInstallation) {
              },
          .act =
              [&](const platform::Path& data) {
-               Settings settings = load_settings(data);
-               return test::outcome_of(install_hall_update(data, settings, update));
+               const HallInstall installed = install_hall_update(data, load_settings(data), update);
+               test::record_in_settings(data, installed.placed);
+               return test::outcome_of(installed.status);
              },
          .scratch = {"game/ZOR/ZOR.COM.NEW", "game/ZOR/HALL.DAX.NEW"},
          .still_usable = {}},

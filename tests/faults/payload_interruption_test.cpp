@@ -59,8 +59,6 @@ void leave_cut(const platform::Path& data_dir, const Cut& cut) {
 // Wherever an unpacking died, the next start finishes the job from scratch: the payload folder
 // equals a clean unpack, no work folder stays, and nothing else in the data folder changes.
 TEST(PayloadUnpackInterrupted, NextStartLeavesTheSamePayloadAsACleanUnpack) {
-  test::ScopedEnv no_dosbox("ZOR_DOSBOX", std::nullopt);
-  test::ScopedEnv no_files("ZOR_FILES", std::nullopt);
   test::TempDir clean;
   ASSERT_TRUE(ensure_unpacked(clean.path(), test::test_payload(ID)));
   const auto clean_unpack = test::snapshot(clean / "app");
@@ -73,7 +71,7 @@ TEST(PayloadUnpackInterrupted, NextStartLeavesTheSamePayloadAsACleanUnpack) {
     const auto player_before = test::player_data(dir.path());
     leave_cut(dir.path(), cut);
 
-    const StartupResult start = run_startup({dir.path(), std::nullopt}, test::test_payload(ID));
+    const StartupResult start = run_startup({dir.path(), std::nullopt, {}}, test::test_payload(ID));
     ASSERT_TRUE(start.runtime) << start.runtime.error();
     EXPECT_EQ(test::read(start.runtime->emulator), test::payload_entries()[1].content);
     EXPECT_EQ(test::snapshot(dir / "app"), clean_unpack);

@@ -6,6 +6,7 @@
 #include "game/game_copy.hpp"
 #include "core/data_folder.hpp"
 #include "app/self_install.hpp"
+#include "app/launcher.hpp"
 #include "app/startup.hpp"
 #include "support/private_mounts.hpp"
 #include "support/starter.hpp"
@@ -46,9 +47,9 @@ class ReadOnly : public ::testing::Test {
     services.self_install = [&](const platform::Path&, const platform::Path& dir) {
       return self_install(download, dir, {shortcuts / "Grimholt Ascendra.desktop"});
     };
-    const StartupResult r = run_startup({data_dir, std::nullopt}, test::test_payload(), services);
-    if (r.status.is_error) return r.status.text;
-    return test::outcome_of(r.runtime);
+    const Launcher launcher(run_startup({data_dir, std::nullopt, {}}, test::test_payload(), services));
+    if (launcher.status().is_error) return launcher.status().text;
+    return test::outcome_of(launcher.runtime());
   }
 
   std::vector<Action> actions() {
@@ -58,8 +59,10 @@ class ReadOnly : public ::testing::Test {
         {"prepare before play", [&] { return test::outcome_of(files.prepare(data, false)); }, true},
         {"Hall program",
          [&] {
-           Settings settings = load_settings(data);
-           return test::outcome_of(install_hall_update(data, settings, {"1.6.0-abc", {{"ZOR.COM", "new hall"}}}));
+           const HallInstall installed =
+               install_hall_update(data, load_settings(data), {"1.6.0-abc", {{"ZOR.COM", "new hall"}}});
+           test::record_in_settings(data, installed.placed);
+           return test::outcome_of(installed.status);
          },
          true},
         {"self-update", [&] { return test::outcome_of(swap_in_launcher(data, newer)); }},
@@ -69,15 +72,13 @@ class ReadOnly : public ::testing::Test {
          [&] {
            Settings settings = load_settings(data);
            settings.server = "elsewhere.example:5000";
-           save_settings(data, settings);
+           (void)save_settings(data, settings);  // the launcher's saves show nothing: this row stands for them
            return Outcome();
          },
          false, false},
     };
   }
 
-  test::ScopedEnv no_dosbox{"ZOR_DOSBOX", std::nullopt};
-  test::ScopedEnv no_files{"ZOR_FILES", std::nullopt};
   test::TempDir temp{"read-only"};
   test::TempDir shortcuts{"shortcuts"};
   platform::Path data = temp / "data";

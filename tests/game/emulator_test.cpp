@@ -96,8 +96,7 @@ class RunEmulator : public GameFixture {
     fs::create_directories(game_folder());
   }
   StatusMessage run(bool setup = false) {
-    auto g = game();
-    return run_emulator(g, held, setup);
+    return operate([&](GameContext& g) { return run_emulator(g, held, setup); });
   }
   // Polls as the frames would, until the emulator has ended.
   StatusMessage wait_for_end() {

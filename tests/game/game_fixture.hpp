@@ -29,6 +29,19 @@ class GameFixture : public ::testing::Test {
   explicit GameFixture(std::string_view data_name = "data");
 
   GameContext game() { return GameContext{data_dir, settings, runtime}; }
+  // Runs a game operation as the launcher does: the DOS programs it put in place go into
+  // `settings` and the settings file.
+  template <class Operation>
+  auto operate(Operation operation) {
+    GameContext g = game();
+    auto outcome = operation(g);
+    if (g.placed) {
+      settings.installed = g.placed->installed;
+      settings.dos_version = g.placed->dos_version;
+      EXPECT_TRUE(save_settings(data_dir, settings));
+    }
+    return outcome;
+  }
   platform::Path game_folder() const;
   platform::Path original_folder() const;
   // A synthetic copy written as a folder below the temporary folder; returns that folder.

@@ -102,8 +102,7 @@ class PrepareGameFolder : public GameFixture {
   platform::Path in_game(std::string_view name) const { return game_folder() / platform::path_from_utf8(name); }
   std::string read_game(std::string_view name) const { return test::read(in_game(name)); }
   Status prepare(bool forced) {
-    auto g = game();
-    return prepare_game_folder(g, forced);
+    return operate([&](GameContext& g) { return prepare_game_folder(g, forced); });
   }
   // Every file below the data folder with its modification time and content.
   std::map<std::string, std::pair<fs::file_time_type, std::string>> stamps() const {

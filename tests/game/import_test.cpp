@@ -30,8 +30,7 @@ class ImportGameCopy : public GameFixture {
     if (!synthetic_table()) GTEST_SKIP() << "the build's digest table is not the synthetic one";
   }
   StatusMessage import(const platform::Path& path) {
-    auto g = game();
-    return import_game_copy(g, path);
+    return operate([&](GameContext& g) { return import_game_copy(g, path); });
   }
   // The stored copy of a folder: the 30 files, as test::snapshot lists them.
   std::map<std::string, std::string> stored(const platform::Path& folder) const {

@@ -20,8 +20,7 @@ class RepairGameFiles : public test::GameFixture {
     EXPECT_TRUE(write_file_set(copy, original_folder()).has_value());
   }
   StatusMessage repair() {
-    auto g = game();
-    return repair_game_files(g);
+    return operate([](GameContext& g) { return repair_game_files(g); });
   }
   FileSet copy;
 };

@@ -8,6 +8,7 @@
 #include "look/hall_picture.hpp"
 #include "http_server.hpp"
 #include "synthetic_copy.hpp"
+#include "support/launcher_access.hpp"
 #include "ui_fixture.hpp"
 
 namespace zor {
@@ -46,20 +47,20 @@ TEST_F(UiTest, DropImportsTheFirstPathInEveryScreenButNotWhileBusy) {
   app.show_help = true;
   window.drops = {copy, temp / "second"};
   frame();
-  EXPECT_EQ(app.status, StatusMessage::ok("Your game files are in. Press Play!"));
+  EXPECT_EQ(app.launcher.status(), StatusMessage::ok("Your game files are in. Press Play!"));
   EXPECT_TRUE(game_copy_present(data_dir));
 
   HeldGame game(temp / "hold");
   app.show_help = false;
   frame();
   click("PLAY");
-  ASSERT_TRUE(app.emulator);
-  const StatusMessage playing = app.status;
+  ASSERT_TRUE(app.launcher.playing());
+  const StatusMessage playing = app.launcher.status();
   window.drops = {temp / "not a copy"};
   frame();
-  EXPECT_EQ(app.status, playing) << "a drop while busy is ignored without a message";
+  EXPECT_EQ(app.launcher.status(), playing) << "a drop while busy is ignored without a message";
   game.end();
-  ZOR_FRAMES_UNTIL(!app.emulator);
+  ZOR_FRAMES_UNTIL(!app.launcher.playing());
 }
 
 TEST_F(UiTest, HallUpdateGoesInTheFrameTheGameEndsAndItsMessageWins) {
@@ -67,15 +68,15 @@ TEST_F(UiTest, HallUpdateGoesInTheFrameTheGameEndsAndItsMessageWins) {
   HeldGame game(temp / "hold");
   frame();
   click("PLAY");
-  ASSERT_TRUE(app.emulator);
-  app.updates.pending_hall_update = HallUpdate{"1.6.0-abc", {{"ZOR.COM", "new hall"}}};
+  ASSERT_TRUE(app.launcher.playing());
+  LauncherTestAccess::updates(app.launcher).pending_hall_update = HallUpdate{"1.6.0-abc", {{"ZOR.COM", "new hall"}}};
   frame();
-  EXPECT_TRUE(app.updates.pending_hall_update) << "nothing is installed while the game runs";
+  EXPECT_TRUE(LauncherTestAccess::updates(app.launcher).pending_hall_update) << "nothing is installed while the game runs";
 
   game.end();
-  ZOR_FRAMES_UNTIL(!app.emulator);
-  EXPECT_FALSE(app.updates.pending_hall_update);
-  EXPECT_EQ(app.status, StatusMessage::ok("The Hall program (ZOR.COM) is updated to 1.6.0."));
+  ZOR_FRAMES_UNTIL(!app.launcher.playing());
+  EXPECT_FALSE(LauncherTestAccess::updates(app.launcher).pending_hall_update);
+  EXPECT_EQ(app.launcher.status(), StatusMessage::ok("The Hall program (ZOR.COM) is updated to 1.6.0."));
   EXPECT_EQ(test::read(game_dir(data_dir) / "ZOR.COM"), "new hall");
 }
 
@@ -86,36 +87,36 @@ TEST_F(UiTest, HallUpdateInTheFrameOfACrashKeepsTheCrashReport) {
   test::ScopedEnv crash("ZOR_FAKE_DOSBOX_EXIT", platform::os_from_utf8("3"));
   frame();
   click("PLAY");
-  ASSERT_TRUE(app.emulator);
-  app.updates.pending_hall_update = HallUpdate{"1.6.0-abc", {{"ZOR.COM", "new hall"}}};
+  ASSERT_TRUE(app.launcher.playing());
+  LauncherTestAccess::updates(app.launcher).pending_hall_update = HallUpdate{"1.6.0-abc", {{"ZOR.COM", "new hall"}}};
   game.end();
-  ZOR_FRAMES_UNTIL(!app.emulator);
-  EXPECT_EQ(app.status, StatusMessage::error("DOSBox stopped with an error. \"Show DOSBox log\" under Advanced says why. "
+  ZOR_FRAMES_UNTIL(!app.launcher.playing());
+  EXPECT_EQ(app.launcher.status(), StatusMessage::error("DOSBox stopped with an error. \"Show DOSBox log\" under Advanced says why. "
                                              "The Hall program (ZOR.COM) is updated to 1.6.0."));
   EXPECT_EQ(test::read(game_dir(data_dir) / "ZOR.COM"), "new hall") << "installed in that frame all the same";
 }
 
 TEST_F(UiTest, HallUpdateWaitsForAGameCopy) {
-  app.updates.pending_hall_update = HallUpdate{"1.6.0", {{"ZOR.COM", "new hall"}}};
+  LauncherTestAccess::updates(app.launcher).pending_hall_update = HallUpdate{"1.6.0", {{"ZOR.COM", "new hall"}}};
   frame();
-  EXPECT_TRUE(app.updates.pending_hall_update);
+  EXPECT_TRUE(LauncherTestAccess::updates(app.launcher).pending_hall_update);
   window.drops = {copy_folder(tools::make_synthetic_copy())};
   frame();
   frame();
-  EXPECT_FALSE(app.updates.pending_hall_update);
-  EXPECT_EQ(app.status, StatusMessage::ok("The Hall program (ZOR.COM) is updated to 1.6.0."));
+  EXPECT_FALSE(LauncherTestAccess::updates(app.launcher).pending_hall_update);
+  EXPECT_EQ(app.launcher.status(), StatusMessage::ok("The Hall program (ZOR.COM) is updated to 1.6.0."));
 }
 
 TEST_F(UiTest, UpdateCheckReportIsTakenOnceAndShowsTheOffer) {
   auto [sender, receiver] = make_channel<UpdateCheckReport>();
-  app.updates.update_check = std::move(receiver);
+  LauncherTestAccess::updates(app.launcher).update_check = std::move(receiver);
   frame();
-  EXPECT_TRUE(app.updates.update_check) << "nothing has arrived yet";
+  EXPECT_TRUE(LauncherTestAccess::updates(app.launcher).update_check) << "nothing has arrived yet";
   EXPECT_FALSE(has_item("Update now"));
 
   sender.send(UpdateCheckReport{{"launcher.txt: refused"}, offer(10), std::nullopt});
   frame();
-  EXPECT_FALSE(app.updates.update_check);
+  EXPECT_FALSE(LauncherTestAccess::updates(app.launcher).update_check);
   EXPECT_EQ(colour_of("New launcher 0.3.0 is ready."), LIGHT_GOLD);
   EXPECT_TRUE(item("Update now").enabled);
   EXPECT_NE(test::read(data_dir / "update.log").find("launcher.txt: refused"), std::string::npos);
@@ -125,24 +126,24 @@ TEST_F(UiTest, UpdateNowBlanksTheStatusShowsProgressAndAFailureBringsTheButtonBa
   NoProxies no_proxies;
   auto server = std::make_unique<test::HttpServer>();
   ASSERT_TRUE(server->running());
-  app.updates.base = server->base();
+  LauncherTestAccess::updates(app.launcher).base = server->base();
   // Half the program arrives, then the server goes quiet until it stops.
   server->put("zor-ascendra-0.3.0", test::Reply::with_body(std::string(200, 'x')).stalling());
-  app.updates.launcher_offer = offer(200);
-  app.updates.launcher_offer->entry.name = "zor-ascendra-0.3.0";
+  LauncherTestAccess::updates(app.launcher).launcher_offer = offer(200);
+  LauncherTestAccess::updates(app.launcher).launcher_offer->entry.name = "zor-ascendra-0.3.0";
   set_status(app, "Your game files are in. Press Play!", false);
   frame();
   click("Update now");
-  EXPECT_EQ(app.status, StatusMessage::ok(""));
-  ASSERT_TRUE(app.updates.launcher_download);
+  EXPECT_EQ(app.launcher.status(), StatusMessage::ok(""));
+  ASSERT_TRUE(LauncherTestAccess::updates(app.launcher).launcher_download);
   EXPECT_FALSE(has_item("Update now"));
   ZOR_FRAMES_UNTIL(shows("Updating the launcher to 0.3.0... 50%"));
 
   server.reset();
-  ZOR_FRAMES_UNTIL(!app.updates.launcher_download);
-  EXPECT_TRUE(app.status.is_error);
-  EXPECT_TRUE(app.status.text.starts_with("The update didn't work: ")) << app.status.text;
-  EXPECT_TRUE(app.updates.launcher_offer);
+  ZOR_FRAMES_UNTIL(!LauncherTestAccess::updates(app.launcher).launcher_download);
+  EXPECT_TRUE(app.launcher.status().is_error);
+  EXPECT_TRUE(app.launcher.status().text.starts_with("The update didn't work: ")) << app.launcher.status().text;
+  EXPECT_TRUE(LauncherTestAccess::updates(app.launcher).launcher_offer);
   EXPECT_TRUE(item("Update now").enabled);
   EXPECT_FALSE(window.closed);
 }
@@ -158,8 +159,8 @@ TEST_F(UiTest, ProgressLineShowsWholePercentOfTheDeclaredSize) {
                        Case{0, 100, "Updating the launcher to 0.3.0... 10000%"},
                        Case{200, 300, "Updating the launcher to 0.3.0... 150%"}}) {
     auto [sender, receiver] = make_channel<SelfUpdateOutcome>();
-    app.updates.launcher_offer = offer(c.size);
-    app.updates.launcher_download =
+    LauncherTestAccess::updates(app.launcher).launcher_offer = offer(c.size);
+    LauncherTestAccess::updates(app.launcher).launcher_download =
         LauncherDownload{std::make_shared<DownloadProgress>(c.received), std::move(receiver)};
     frame();
     EXPECT_EQ(colour_of(c.line), LIGHT_GOLD) << c.line;
@@ -171,13 +172,13 @@ TEST_F(UiTest, SuccessfulSelfUpdateStartsTheNewProgramAndCloses) {
   const auto out = temp / "started.txt";
   test::ScopedEnv dump("ZOR_ARGDUMP_OUT", out.native());
   auto [sender, receiver] = make_channel<SelfUpdateOutcome>();
-  app.updates.launcher_offer = offer(1);
-  app.updates.launcher_download = LauncherDownload{std::make_shared<DownloadProgress>(0), std::move(receiver)};
+  LauncherTestAccess::updates(app.launcher).launcher_offer = offer(1);
+  LauncherTestAccess::updates(app.launcher).launcher_download = LauncherDownload{std::make_shared<DownloadProgress>(0), std::move(receiver)};
   sender.send(test::sibling_program("zor_argdump"));
   set_status(app, "", false);
   frame();
   EXPECT_TRUE(window.closed);
-  EXPECT_EQ(app.status, StatusMessage::ok(""));
+  EXPECT_EQ(app.launcher.status(), StatusMessage::ok(""));
   for (int i = 0; i < 200 && !fs::exists(out); ++i) std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(fs::exists(out)) << "the new launcher was not started";
 }
@@ -186,58 +187,58 @@ TEST_F(UiTest, SuccessfulSelfUpdateStartsTheNewProgramAndCloses) {
 // ready; a PLAY before the answer waits for it, saying so.
 TEST_F(UiTest, DosboxIsAskedOnceTheWindowShowsAndPlayFindsTheAnswer) {
   add_game_copy();
-  app.runtime->dialect.reset();
+  LauncherTestAccess::runtime(app.launcher)->dialect.reset();
   // The environment is set before the question's worker starts: it reads it.
   test::ScopedEnv version("ZOR_FAKE_DOSBOX_VERSION", platform::os_from_utf8("dosbox-staging, version 0.82.0"));
   HeldGame game(temp / "hold");
   frame();
-  ZOR_FRAMES_UNTIL(app.runtime->dialect.has_value());
-  EXPECT_EQ(app.runtime->dialect, (DosboxDialect{DosboxDialect::Kind::Staging, 0, 82}));
-  EXPECT_FALSE(app.awaiting_worker());
+  ZOR_FRAMES_UNTIL(app.launcher.runtime()->dialect.has_value());
+  EXPECT_EQ(app.launcher.runtime()->dialect, (DosboxDialect{DosboxDialect::Kind::Staging, 0, 82}));
+  EXPECT_FALSE(app.launcher.awaiting_worker());
   click("PLAY");
-  ASSERT_TRUE(app.emulator) << app.status.text;
-  EXPECT_EQ(app.status, StatusMessage::ok("Playing. Close the game window or leave the Hall to come back here."));
+  ASSERT_TRUE(app.launcher.playing()) << app.launcher.status().text;
+  EXPECT_EQ(app.launcher.status(), StatusMessage::ok("Playing. Close the game window or leave the Hall to come back here."));
   game.end();
-  ZOR_FRAMES_UNTIL(!app.emulator);
+  ZOR_FRAMES_UNTIL(!app.launcher.playing());
 }
 
 TEST_F(UiTest, PlayBeforeDosboxHasAnsweredWaitsForTheAnswer) {
   add_game_copy();
-  app.runtime->dialect.reset();
+  LauncherTestAccess::runtime(app.launcher)->dialect.reset();
   const auto answer = temp / "answer";
   test::ScopedEnv version("ZOR_FAKE_DOSBOX_VERSION", platform::os_from_utf8("dosbox-staging, version 0.82.0"));
   test::ScopedEnv answer_held("ZOR_FAKE_DOSBOX_VERSION_HOLD", answer.native());
   HeldGame game(temp / "hold");
   frame();
   frame();
-  EXPECT_TRUE(app.awaiting_worker()) << "asked after the first frame";
+  EXPECT_TRUE(app.launcher.awaiting_worker()) << "asked after the first frame";
   EXPECT_NE(std::find(window.repaints.begin(), window.repaints.end(), 200ms), window.repaints.end());
   click("PLAY");
-  EXPECT_FALSE(app.emulator);
-  EXPECT_EQ(app.status, StatusMessage::ok("Waiting for DOSBox to say which version it is..."));
+  EXPECT_FALSE(app.launcher.playing());
+  EXPECT_EQ(app.launcher.status(), StatusMessage::ok("Waiting for DOSBox to say which version it is..."));
   EXPECT_FALSE(item("PLAY").enabled);
   test::write(answer, "");
-  ZOR_FRAMES_UNTIL(app.emulator.has_value());
-  EXPECT_EQ(app.status, StatusMessage::ok("Playing. Close the game window or leave the Hall to come back here."));
+  ZOR_FRAMES_UNTIL(app.launcher.playing());
+  EXPECT_EQ(app.launcher.status(), StatusMessage::ok("Playing. Close the game window or leave the Hall to come back here."));
   EXPECT_NE(test::read(data_dir / "zor.conf").find("\nwindowresolution = large\n"), std::string::npos)
       << "in the words of the answer";
   game.end();
-  ZOR_FRAMES_UNTIL(!app.emulator);
-  EXPECT_EQ(app.status, StatusMessage::ok("Game closed. Farewell - may your road be safe."));
+  ZOR_FRAMES_UNTIL(!app.launcher.playing());
+  EXPECT_EQ(app.launcher.status(), StatusMessage::ok("Game closed. Farewell - may your road be safe."));
 }
 
 TEST_F(UiTest, UpdateNowIsRefusedWhileAGameRuns) {
   add_game_copy();
   HeldGame game(temp / "hold");
-  app.updates.launcher_offer = offer(10);
+  LauncherTestAccess::updates(app.launcher).launcher_offer = offer(10);
   frame();
   click("PLAY");
-  ASSERT_TRUE(app.emulator);
+  ASSERT_TRUE(app.launcher.playing());
   EXPECT_FALSE(item("Update now").enabled);
   click("Update now");
-  EXPECT_FALSE(app.updates.launcher_download);
+  EXPECT_FALSE(LauncherTestAccess::updates(app.launcher).launcher_download);
   game.end();
-  ZOR_FRAMES_UNTIL(!app.emulator);
+  ZOR_FRAMES_UNTIL(!app.launcher.playing());
   EXPECT_TRUE(item("Update now").enabled);
 }
 
@@ -253,14 +254,14 @@ TEST_F(UiTest, RepaintsAreAskedOnlyForWhatIsPending) {
   EXPECT_TRUE(window.repaints.empty()) << "the help pages ask for nothing";
 
   auto [sender, receiver] = make_channel<UpdateCheckReport>();
-  app.updates.update_check = std::move(receiver);
+  LauncherTestAccess::updates(app.launcher).update_check = std::move(receiver);
   frame();
   EXPECT_TRUE(asked(200ms));
   EXPECT_FALSE(asked(500ms));
 
   auto [outcome_sender, outcome] = make_channel<SelfUpdateOutcome>();
-  app.updates.launcher_offer = offer(1);
-  app.updates.launcher_download = LauncherDownload{std::make_shared<DownloadProgress>(0), std::move(outcome)};
+  LauncherTestAccess::updates(app.launcher).launcher_offer = offer(1);
+  LauncherTestAccess::updates(app.launcher).launcher_download = LauncherDownload{std::make_shared<DownloadProgress>(0), std::move(outcome)};
   frame();
   EXPECT_TRUE(asked(200ms));
   EXPECT_TRUE(asked(500ms)) << "a launcher download makes the launcher busy";

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "look/palette.hpp"
+#include "support/launcher_access.hpp"
 #include "ui_fixture.hpp"
 
 namespace zor {
@@ -70,9 +71,9 @@ TEST_F(KeyboardTest, PlayHasTheFocusAndTabGoesThroughTheMainScreenInReadingOrder
 
   // Space flips the check box and saves it, as a click does.
   tab_to("Full screen (Alt+Enter switches while playing)");
-  const bool fullscreen = app.settings.fullscreen;
+  const bool fullscreen = app.launcher.settings().fullscreen;
   press(ImGuiKey_Space);
-  EXPECT_EQ(app.settings.fullscreen, !fullscreen);
+  EXPECT_EQ(app.launcher.settings().fullscreen, !fullscreen);
   EXPECT_EQ(load_settings(data_dir).fullscreen, !fullscreen);
 
   // A click hides the outline and moves the focus to what was clicked.
@@ -88,14 +89,14 @@ TEST_F(KeyboardTest, EnterOnPlayStartsTheGameAndBusyControlsArePassedOver) {
   frame();
   frame();
   press(ImGuiKey_Enter);
-  ASSERT_TRUE(app.emulator) << app.status.text;
+  ASSERT_TRUE(app.launcher.playing()) << app.launcher.status().text;
 
   press(ImGuiKey_Tab);
   EXPECT_EQ(round(), (std::vector<std::string>{"Full screen (Alt+Enter switches while playing)", "Advanced", "Help",
                                                "##picture"}))
       << "PLAY, setup and repair refuse while the game runs";
   test::write(hold, "");
-  ZOR_FRAMES_UNTIL(!app.emulator);
+  ZOR_FRAMES_UNTIL(!app.launcher.playing());
 }
 
 TEST_F(KeyboardTest, TheHelpPageByKeyboardAndBack) {
@@ -161,7 +162,7 @@ TEST_F(KeyboardTest, EscapeLeavesTheRemovalQuestionWithoutRemoving) {
 
 TEST_F(KeyboardTest, TheDropDownListOpensAtItsEntryTakesAnotherOrLeavesWithEscape) {
   add_game_copy();
-  app.settings.picture = Picture::Sharp;
+  app.launcher.set_picture(Picture::Sharp);
   frame();
   tab_to("##picture");
   press(ImGuiKey_Enter);
@@ -172,12 +173,12 @@ TEST_F(KeyboardTest, TheDropDownListOpensAtItsEntryTakesAnotherOrLeavesWithEscap
   press(ImGuiKey_Escape);
   EXPECT_FALSE(has_item("Old monitor look (CRT)"));
   EXPECT_EQ(focused(), "##picture");
-  EXPECT_EQ(app.settings.picture, Picture::Sharp);
+  EXPECT_EQ(app.launcher.settings().picture, Picture::Sharp);
 
   press(ImGuiKey_Space);
   press(ImGuiKey_Tab, true);
   press(ImGuiKey_Enter);
-  EXPECT_EQ(app.settings.picture, Picture::Crt);
+  EXPECT_EQ(app.launcher.settings().picture, Picture::Crt);
   EXPECT_EQ(load_settings(data_dir).picture, Picture::Crt);
   EXPECT_FALSE(has_item("Old monitor look (CRT)"));
   EXPECT_EQ(focused(), "##picture");
@@ -185,7 +186,7 @@ TEST_F(KeyboardTest, TheDropDownListOpensAtItsEntryTakesAnotherOrLeavesWithEscap
 
 TEST_F(KeyboardTest, TabIntoTheServerFieldTypesThereAndTabOutSavesIt) {
   add_game_copy();
-  app.settings.server = "";
+  app.launcher.set_server("");
   frame();
   tab_to("Advanced");
   press(ImGuiKey_Enter);
@@ -195,12 +196,18 @@ TEST_F(KeyboardTest, TabIntoTheServerFieldTypesThereAndTabOutSavesIt) {
     ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
     frame();
   }
-  EXPECT_EQ(app.settings.server, "my.host:6000");
+  EXPECT_EQ(app.server.text, "my.host:6000");
   ImGui::GetIO().AddInputCharacter(' ');
   press(ImGuiKey_Space);
-  EXPECT_EQ(app.settings.server, "my.host:6000 ") << "Space is typed, not a press";
+  EXPECT_EQ(app.server.text, "my.host:6000 ") << "Space is typed, not a press";
+  EXPECT_EQ(app.launcher.settings().server, "") << "a half-typed address is no setting yet";
+  // A save made meanwhile (a Hall program installed as a game ends) writes none of it.
+  LauncherTestAccess::record(app.launcher, DosPrograms{{}, "1.6.0"});
+  EXPECT_EQ(load_settings(data_dir).dos_version, "1.6.0");
+  EXPECT_EQ(load_settings(data_dir).server, "");
   press(ImGuiKey_Tab);
   EXPECT_EQ(focused(), "Default");
+  EXPECT_EQ(app.launcher.settings().server, "my.host:6000 ");
   EXPECT_EQ(load_settings(data_dir).server, "my.host:6000 ") << "leaving the field saved it";
 }
 

@@ -8,6 +8,7 @@
 #include "game/game_copy.hpp"
 #include "core/build_constants.hpp"
 #include "synthetic_copy.hpp"
+#include "support/launcher_access.hpp"
 #include "ui_fixture.hpp"
 
 namespace zor {
@@ -63,7 +64,7 @@ TEST_F(UiTest, GameReadyShowsPlayAndTheMainControls) {
 
 TEST_F(UiTest, RuntimeFailureShowsOnlyItsErrorUnderTheHallRow) {
   add_game_copy();
-  app.runtime = fail("DOSBox is missing (x). Please download ZOR Ascendra again.");
+  LauncherTestAccess::runtime(app.launcher) = fail("DOSBox is missing (x). Please download ZOR Ascendra again.");
   set_status(app, "Couldn't make the shortcuts.", true);
   frame();
   EXPECT_EQ(colour_of("DOSBox is missing (x). Please download ZOR Ascendra again."), LIGHT_RED);
@@ -110,8 +111,8 @@ TEST_F(UiTest, PlayStartsTheGameAndBusyRefusesTheActionsButNotTheChoices) {
   test::ScopedEnv held("ZOR_FAKE_DOSBOX_HOLD", hold.native());
   frame();
   click("PLAY");
-  ASSERT_TRUE(app.emulator) << app.status.text;
-  EXPECT_EQ(app.status, StatusMessage::ok("Playing. Close the game window or leave the Hall to come back here."));
+  ASSERT_TRUE(app.launcher.playing()) << app.launcher.status().text;
+  EXPECT_EQ(app.launcher.status(), StatusMessage::ok("Playing. Close the game window or leave the Hall to come back here."));
 
   click("Advanced");
   for (const char* refused : {"PLAY", "Account and password...", "Repair game files", "Add a different copy...",
@@ -126,18 +127,18 @@ TEST_F(UiTest, PlayStartsTheGameAndBusyRefusesTheActionsButNotTheChoices) {
   click("Repair game files");
   click("Add a different copy...");
   click("Remove from this PC...");
-  EXPECT_EQ(app.status, StatusMessage::ok("before"));
+  EXPECT_EQ(app.launcher.status(), StatusMessage::ok("before"));
   EXPECT_FALSE(app.confirm_remove);
   EXPECT_TRUE(desktop.calls.empty());
 
   // The full-screen choice still works and is saved at once.
-  const bool fullscreen = app.settings.fullscreen;
+  const bool fullscreen = app.launcher.settings().fullscreen;
   click("Full screen (Alt+Enter switches while playing)");
   EXPECT_EQ(load_settings(data_dir).fullscreen, !fullscreen);
 
   test::write(hold, "");
-  ZOR_FRAMES_UNTIL(!app.emulator);
-  EXPECT_FALSE(app.status.is_error) << app.status.text;
+  ZOR_FRAMES_UNTIL(!app.launcher.playing());
+  EXPECT_FALSE(app.launcher.status().is_error) << app.launcher.status().text;
   EXPECT_TRUE(item("PLAY").enabled);
 }
 
@@ -146,24 +147,36 @@ TEST_F(UiTest, ChoosingAnotherPictureSavesOnceAndTheCurrentOneNothing) {
   frame();
   click("##picture");
   click("Old monitor look (CRT)");
-  EXPECT_EQ(app.settings.picture, Picture::Crt);
+  EXPECT_EQ(app.launcher.settings().picture, Picture::Crt);
   EXPECT_EQ(load_settings(data_dir).picture, Picture::Crt);
 
   fs::remove(data_dir / "settings.json");
   click("##picture");
   click("Old monitor look (CRT)");
-  EXPECT_EQ(app.settings.picture, Picture::Crt);
+  EXPECT_EQ(app.launcher.settings().picture, Picture::Crt);
   EXPECT_FALSE(fs::exists(data_dir / "settings.json")) << "choosing the current mode saved";
+}
+
+TEST_F(UiTest, AnAddressStillBeingTypedIsTheSettingOnceTheWindowCloses) {
+  {
+    StartupResult started;
+    started.data_dir = data_dir;
+    started.settings = load_settings(data_dir);
+    ui::App closing(std::move(started));
+    closing.server = {"typed.example:5000", true};  // the field still has the keyboard
+    EXPECT_NE(load_settings(data_dir).server, "typed.example:5000");
+  }
+  EXPECT_EQ(load_settings(data_dir).server, "typed.example:5000");
 }
 
 TEST_F(UiTest, ServerFieldEditsInPlaceAndDefaultRestoresAndSaves) {
   add_game_copy();
-  app.settings.server = "my.own.server:6000";
+  app.launcher.set_server("my.own.server:6000");
   frame();
   click("Advanced");
   EXPECT_TRUE(has_item("##server"));
   click("Default");
-  EXPECT_EQ(app.settings.server, std::string(DEFAULT_SERVER));
+  EXPECT_EQ(app.launcher.settings().server, std::string(DEFAULT_SERVER));
   EXPECT_EQ(load_settings(data_dir).server, std::string(DEFAULT_SERVER));
   frame();
   EXPECT_EQ(colour_of(std::string(DEFAULT_SERVER)), LIGHT_CYAN) << "a text field at rest, as every control";
@@ -181,15 +194,15 @@ TEST_F(UiTest, FileChoosersImportWhatIsPickedAndCancelChangesNothing) {
   frame();
   set_status(app, "earlier", false);
   click("Choose .zip file...");  // cancelled
-  EXPECT_EQ(app.status, StatusMessage::ok("earlier"));
+  EXPECT_EQ(app.launcher.status(), StatusMessage::ok("earlier"));
 
   desktop.answers.push_back(fail("Neither zenity nor kdialog is installed."));
   click("Choose game folder...");
-  EXPECT_EQ(app.status, StatusMessage::error("Neither zenity nor kdialog is installed."));
+  EXPECT_EQ(app.launcher.status(), StatusMessage::error("Neither zenity nor kdialog is installed."));
 
   desktop.answers.push_back(std::optional(copy_folder(tools::make_synthetic_copy())));
   click("Choose game folder...");
-  EXPECT_EQ(app.status, StatusMessage::ok("Your game files are in. Press Play!"));
+  EXPECT_EQ(app.launcher.status(), StatusMessage::ok("Your game files are in. Press Play!"));
   EXPECT_EQ(desktop.calls, (std::vector<std::string>{"zip file", "folder: The folder with GAME.EXE",
                                                       "folder: The folder with GAME.EXE"}));
   frame();

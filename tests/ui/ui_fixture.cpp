@@ -78,10 +78,19 @@ std::vector<DrawnText> read_texts(const ImDrawData& data, const std::map<UvKey, 
 
 }  // namespace
 
-UiTest::UiTest(float scale) : GameFixture("data") {
-  app.data_dir = data_dir;
-  app.settings = settings;
-  app.runtime = runtime;
+namespace {
+
+StartupResult started(const platform::Path& data_dir, const Settings& settings, const Runtime& runtime) {
+  StartupResult r;
+  r.data_dir = data_dir;
+  r.settings = settings;
+  r.runtime = runtime;
+  return r;
+}
+
+}  // namespace
+
+UiTest::UiTest(float scale) : GameFixture("data"), app(started(data_dir, settings, runtime)) {
   context_ = ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.DeltaTime = 1.0f / 60;
@@ -177,8 +186,8 @@ std::optional<ImRect> UiTest::drawn_at(std::string_view text) const {
 }
 
 void UiTest::add_game_copy() {
-  app.import(copy_folder(tools::make_synthetic_copy()));
-  ASSERT_FALSE(app.status.is_error) << app.status.text;
+  app.launcher.import(copy_folder(tools::make_synthetic_copy()));
+  ASSERT_FALSE(app.launcher.status().is_error) << app.launcher.status().text;
 }
 
 }  // namespace zor::test

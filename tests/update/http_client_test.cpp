@@ -32,8 +32,6 @@ TEST(UpdateBase, ComesFromTheSettingWithOneSlash) {
   for (const Case& c : cases) {
     const auto configured = c.env ? std::optional(platform::os_from_utf8(*c.env)) : std::nullopt;
     EXPECT_EQ(update_base(configured) + "launcher.txt", c.address) << c.env.value_or("<unset>");
-    test::ScopedEnv env("ZOR_UPDATE_BASE", configured);
-    EXPECT_EQ(AgentOptions().base + "launcher.txt", c.address) << "an agent takes the environment's by default";
   }
   EXPECT_EQ(UPDATE_BASE, fmt::format("https://{}/download/", SITE)) << "the site's download folder";
 }
@@ -61,7 +59,7 @@ TEST_F(FetchTest, BodyUpToTheLimitArrivesWholeWithProgress) {
     std::string body(c.size, '\0');
     for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 7 + i / 251);
     server.put_file("f.bin", body);
-    Agent agent = make_agent();
+    Agent agent = client();
     DownloadProgress progress{0};
     const auto got = fetch(agent, "f.bin", c.limit, &progress);
     if (c.accepted) {
@@ -78,7 +76,7 @@ TEST_F(FetchTest, BodyUpToTheLimitArrivesWholeWithProgress) {
 
 TEST_F(FetchTest, BodyWithoutDeclaredLengthIsStillLimited) {
   server.put("open.bin", Reply::with_body(std::string(70000, 'x')).ended_by_close());
-  Agent agent = make_agent();
+  Agent agent = client();
   EXPECT_EQ(fetch(agent, "open.bin", 70000).value_or(""), std::string(70000, 'x'));
   EXPECT_EQ(test::error_of(fetch(agent, "open.bin", 69999)), "open.bin: bigger than expected");
 }
@@ -88,7 +86,7 @@ TEST_F(FetchTest, FailuresNameThePathAndTheStatus) {
   server.put("broken.txt", Reply::with_status(500, "oops"));
   server.put("short.bin", Reply::with_body("12345").declaring(9));
   server.put("moved.txt", Reply::redirect("/gone.txt"));
-  Agent agent = make_agent();
+  Agent agent = client();
   // The status of the last answer, and only of an answer: a broken transfer has none.
   for (const auto& [path, status] : {std::pair{"gone.txt", 404L}, {"broken.txt", 500L}, {"moved.txt", 404L},
                                      {"short.bin", 0L}}) {
@@ -114,14 +112,14 @@ TEST_F(FetchTest, FailuresNameThePathAndTheStatus) {
 
 TEST_F(FetchTest, ExtraBytesPastTheDeclaredLengthAreNotPartOfTheBody) {
   server.put("long.bin", Reply::with_body("12345678").declaring(4));
-  Agent agent = make_agent();
+  Agent agent = client();
   EXPECT_EQ(fetch(agent, "long.bin", 4).value_or("<error>"), "1234");
 }
 
 TEST_F(FetchTest, RedirectsAreFollowed) {
   server.put("old/launcher.txt", Reply::redirect("/new/launcher.txt"));
   server.put_file("new/launcher.txt", "moved");
-  Agent agent = make_agent();
+  Agent agent = client();
   const auto got = fetch(agent, "old/launcher.txt", 100);
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(*got, "moved");
@@ -130,7 +128,7 @@ TEST_F(FetchTest, RedirectsAreFollowed) {
 TEST_F(FetchTest, RequestsCarryTheUserAgentAndShareOneConnection) {
   server.put_file("a", "1");
   server.put_file("b", "2");
-  Agent agent = make_agent();
+  Agent agent = client();
   ASSERT_TRUE(fetch(agent, "a", 1));
   ASSERT_TRUE(fetch(agent, "b", 1));
   const auto seen = server.requests();
@@ -144,7 +142,7 @@ TEST_F(FetchTest, StalledBodyEndsAtTheTimeLimit) {
   server.put("slow.bin", Reply::with_body(std::string(100000, 's')).stalling());
   AgentOptions options;
   options.timeout = std::chrono::milliseconds(1500);
-  Agent agent = make_agent(options);
+  Agent agent = client(options);
   DownloadProgress progress{0};
   const auto got = fetch(agent, "slow.bin", 100000, &progress);
   ASSERT_FALSE(got);
@@ -161,8 +159,7 @@ TEST(Fetch, UnreachableOrMalformedAddressesFailWithThePath) {
   }
   for (const std::string& base : {fmt::format("http://127.0.0.1:{}/", port), std::string(""),
                                  std::string("file:///tmp/"), std::string("http://zor.invalid/")}) {
-    test::ScopedEnv env("ZOR_UPDATE_BASE", platform::os_from_utf8(base));
-    Agent agent = make_agent(quick_connect());
+    Agent agent = test::agent_at(base, quick_connect());
     const auto got = fetch(agent, "launcher.txt", 100);
     ASSERT_FALSE(got) << base;
     EXPECT_TRUE(got.error().starts_with("launcher.txt: ")) << got.error();
@@ -174,11 +171,10 @@ TEST(Fetch, ProxiesComeFromTheEnvironment) {
   HttpServer proxy;
   proxy.put_file("launcher.txt", "via proxy");
   const std::string proxy_address = fmt::format("http://127.0.0.1:{}", proxy.port());
-  test::ScopedEnv base("ZOR_UPDATE_BASE", platform::os_from_utf8("http://zor-updates.invalid/"));
   for (const char* variable : {"http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy"}) {
     test::NoProxies no_proxies;
     test::ScopedEnv set(variable, platform::os_from_utf8(proxy_address));
-    Agent agent = make_agent();
+    Agent agent = test::agent_at("http://zor-updates.invalid/");
     const auto got = fetch(agent, "launcher.txt", 100);
     ASSERT_TRUE(got) << variable << ": " << got.error();
     EXPECT_EQ(*got, "via proxy");
@@ -190,10 +186,9 @@ TEST(Fetch, NoProxyListIsHonoured) {
   test::NoProxies no_proxies;
   HttpServer server;
   server.put_file("launcher.txt", "direct");
-  test::ScopedEnv base("ZOR_UPDATE_BASE", platform::os_from_utf8(server.base()));
   test::ScopedEnv proxy("http_proxy", platform::os_from_utf8("http://127.0.0.1:9"));
   test::ScopedEnv no_proxy("NO_PROXY", platform::os_from_utf8("127.0.0.1"));
-  Agent agent = make_agent(quick_connect());
+  Agent agent = test::agent_at(server.base(), quick_connect());
   EXPECT_EQ(fetch(agent, "launcher.txt", 100).value_or("<failed>"), "direct");
 }
 
@@ -204,8 +199,7 @@ TEST(Fetch, SelfSignedCertificateIsRefusedUnlessTrusted) {
   HttpServer server(HttpServer::Tls::SelfSigned);
   ASSERT_TRUE(server.running());
   server.put_file("launcher.txt", "secure");
-  test::ScopedEnv base("ZOR_UPDATE_BASE", platform::os_from_utf8(server.base()));
-  Agent refusing = make_agent();
+  Agent refusing = test::agent_at(server.base());
   const auto refused = fetch(refusing, "launcher.txt", 100);
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().starts_with("launcher.txt: ")) << refused.error();
@@ -213,7 +207,7 @@ TEST(Fetch, SelfSignedCertificateIsRefusedUnlessTrusted) {
   // The same server is fine once its certificate is trusted: the refusal was the certificate.
   AgentOptions trust;
   trust.extra_roots = server.certificate_file();
-  Agent trusting = make_agent(trust);
+  Agent trusting = test::agent_at(server.base(), trust);
   EXPECT_EQ(fetch(trusting, "launcher.txt", 100).value_or(refused.error()), "secure");
 }
 #endif

@@ -81,7 +81,7 @@ TEST(ManifestPaths, SignatureSitsBesideTheManifest) {
 }
 
 struct FetchManifestTest : test::UpdateServerTest {
-  Agent agent = make_agent();
+  Agent agent = client();
   std::string valid = hall("FILE ZOR.COM 10\nSHA " + SHA_0 + "\n");
 
   std::string fetch_error() {
@@ -115,8 +115,7 @@ TEST_F(FetchManifestTest, OnlyTheServersNotFoundMeansNothingIsPublished) {
 
   // Failures whose texts carry the digits 404 for other reasons.
   {
-    test::ScopedEnv base("ZOR_UPDATE_BASE", platform::os_from_utf8("http://zor404.invalid/"));
-    Agent unknown_host = make_agent();
+    Agent unknown_host = test::agent_at("http://zor404.invalid/");
     const auto got = fetch_manifest(unknown_host, HALL_MANIFEST, HALL_MAGIC);
     ASSERT_FALSE(got) << "a failed name lookup is no answer";
     const std::string lookup = got.error();

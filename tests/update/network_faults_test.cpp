@@ -81,7 +81,7 @@ struct NetworkFaultTest : test::UpdateServerTest {
     Settings settings;
     settings.dos_version = "1.5.0";
     settings.installed = {{"ZOR.COM", "0123"}};
-    save_settings(dir.path(), settings);
+    EXPECT_TRUE(save_settings(dir.path(), settings));
   }
 
   // The check as the window runs it: the worker's report taken up on the interface side, then
@@ -90,8 +90,9 @@ struct NetworkFaultTest : test::UpdateServerTest {
     UpdateState state;
     std::optional<StatusMessage> status;
   };
-  TakenUp check_and_take_up() {
-    Agent agent = make_agent(short_limits());
+  TakenUp check_and_take_up() { return check_and_take_up(server.base()); }
+  TakenUp check_and_take_up(const std::string& base) {
+    Agent agent = test::agent_at(base, short_limits());
     auto [tx, rx] = make_channel<UpdateCheckReport>();
     EXPECT_TRUE(tx.send(run_update_check(agent, "1.5.0")));
     TakenUp taken;
@@ -99,7 +100,8 @@ struct NetworkFaultTest : test::UpdateServerTest {
     EXPECT_TRUE(take_update_report(taken.state, dir.path()));
     Settings settings = load_settings(dir.path());
     EXPECT_TRUE(game_copy_present(dir.path())) << "a Hall update would be installed now";
-    taken.status = install_pending_hall_update(taken.state, dir.path(), settings, false, true);
+    if (auto installed = install_pending_hall_update(taken.state, dir.path(), settings, false, true))
+      taken.status = installed->status;
     return taken;
   }
   std::vector<std::string> log_lines() const {
@@ -144,9 +146,8 @@ TEST_F(NetworkFaultTest, RefusedConnectionLogsBothManifests) {
     test::HttpServer closed;  // a port that was just free and is closed again
     port = closed.port();
   }
-  test::ScopedEnv env("ZOR_UPDATE_BASE", platform::os_from_utf8(fmt::format("http://127.0.0.1:{}/", port)));
   const auto before = test::snapshot(dir.path());
-  const auto [state, status] = check_and_take_up();
+  const auto [state, status] = check_and_take_up(fmt::format("http://127.0.0.1:{}/", port));
   EXPECT_FALSE(status);
   EXPECT_FALSE(state.pending_hall_update);
   const auto lines = log_lines();
@@ -171,7 +172,7 @@ TEST_F(NetworkFaultTest, LauncherDownloadFaultsChangeNoFile) {
   for (const Fault& fault : faults_for(offer.entry.name, program)) {
     SCOPED_TRACE(fault.what);
     server.put(offer.entry.name, fault.reply);
-    Agent agent = make_agent(short_limits());
+    Agent agent = client(short_limits());
     DownloadProgress progress{0};
     const auto outcome = run_launcher_update(agent, offer, dir.path(), progress);
     ASSERT_FALSE(outcome);
@@ -179,7 +180,7 @@ TEST_F(NetworkFaultTest, LauncherDownloadFaultsChangeNoFile) {
     EXPECT_EQ(test::snapshot(dir.path()), before) << "no new program, no update folder";
   }
   server.put(offer.entry.name, Reply::with_body(program).ended_by_close());
-  Agent agent = make_agent(short_limits());
+  Agent agent = client(short_limits());
   DownloadProgress progress{0};
   const auto outcome = run_launcher_update(agent, offer, dir.path(), progress);
   ASSERT_TRUE(outcome) << outcome.error();

@@ -31,7 +31,7 @@ TEST_F(PublishTest, LaidOutFolderIsWhatTheLauncherReads) {
   EXPECT_EQ(test::read(site / "release/HALL.DAX"), std::string(5000, 'd'));
 
   server.serve_folder(site);
-  Agent agent = make_agent();
+  Agent agent = client();
   const auto report = run_update_check(agent, "1.5.0");
   EXPECT_TRUE(report.errors.empty()) << report.errors.front();
   ASSERT_TRUE(report.launcher_offer);

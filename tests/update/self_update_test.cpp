@@ -20,7 +20,7 @@ struct SelfUpdateTest : test::UpdateServerTest {
   fs::path old = dir / old_program_name();
 
   SelfUpdateOutcome update(DownloadProgress& progress) {
-    Agent agent = make_agent();
+    Agent agent = client();
     return run_launcher_update(agent, offer, dir.path(), progress);
   }
   SelfUpdateOutcome update() {
@@ -97,6 +97,7 @@ TEST_F(SelfUpdateTest, WorkerOutcomeStartsTheNewProgram) {
   test::ScopedEnv dump("ZOR_ARGDUMP_OUT", out.native());
 
   UpdateState state;
+  state.base = server.base();
   EXPECT_FALSE(start_self_update(state, dir.path())) << "nothing is offered";
   state.launcher_offer = offer;
   ASSERT_TRUE(start_self_update(state, dir.path()));
@@ -121,6 +122,7 @@ TEST_F(SelfUpdateTest, WorkerOutcomeStartsTheNewProgram) {
 
 TEST_F(SelfUpdateTest, WorkerFailureBecomesTheStatusAndTheOfferStays) {
   UpdateState state;
+  state.base = server.base();
   state.launcher_offer = offer;  // nothing served: 404
   ASSERT_TRUE(start_self_update(state, dir.path()));
   std::optional<SelfUpdateEnd> end;
@@ -146,6 +148,7 @@ TEST_F(SelfUpdateTest, ClosingDuringAStalledDownloadStopsTheWorkerAndLeavesNothi
   std::chrono::steady_clock::duration took{};
   {
     UpdateState state;
+    state.base = server.base();
     state.launcher_offer = offer;
     ASSERT_TRUE(start_self_update(state, dir.path()));
     for (int i = 0; i < 500 && state.launcher_download->progress->load() == 0; ++i)

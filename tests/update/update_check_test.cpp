@@ -35,7 +35,7 @@ struct UpdateCheckTest : test::UpdateServerTest {
     for (const auto& [name, bytes] : served) server.put_file("release/" + name, bytes);
   }
   UpdateCheckReport check(const std::string& dos_version) {
-    Agent agent = make_agent();
+    Agent agent = client();
     return run_update_check(agent, dos_version);
   }
 };
@@ -141,7 +141,7 @@ TEST_F(UpdateCheckTest, WorkerReportIsTakenUpOnce) {
   server.put_file("release/ZORSETUP.COM", "wrong");
   UpdateState state;
   state.pending_hall_update = HallUpdate{"1.5.9", {}};
-  state.update_check = start_update_check("1.0");
+  state.update_check = start_update_check("1.0", server.base());
   EXPECT_TRUE(state.awaiting_worker());
   for (int i = 0; i < 600 && !take_update_report(state, dir.path()); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

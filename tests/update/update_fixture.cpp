@@ -5,6 +5,11 @@
 
 namespace zor::test {
 
+Agent agent_at(const std::string& base, AgentOptions options) {
+  options.base = base;
+  return make_agent(options);
+}
+
 const publish::ReleaseSigner& dev_signer() {
   static const publish::ReleaseSigner signer = [] {
     auto loaded = publish::ReleaseSigner::load(platform::path_from_utf8(DEVELOPMENT_KEY_PEM));

@@ -1,6 +1,6 @@
 #pragma once
-// What the update tests share: the development key's signer, a local update server that the
-// client is pointed at through ZOR_UPDATE_BASE, and signed manifests on it.
+// What the update tests share: the development key's signer, a local update server with clients
+// pointed at it, and signed manifests on it.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "http_server.hpp"
 #include "signer.hpp"
 #include "support/temp_dir.hpp"
+#include "update/http_client.hpp"
 #include "update/manifest.hpp"
 
 namespace zor::test {
@@ -26,6 +27,9 @@ std::string sign(std::string_view bytes);
 // A manifest entry describing `bytes` under `name`.
 ManifestEntry entry_for(std::string name, std::string_view bytes, std::string platform = "");
 
+// A client of the update server at `base`, with the given limits.
+Agent agent_at(const std::string& base, AgentOptions options = {});
+
 // The machine's proxy settings must not reach the local test server.
 struct NoProxies {
   ScopedEnv vars[8] = {{"http_proxy", std::nullopt},  {"HTTP_PROXY", std::nullopt},
@@ -37,8 +41,9 @@ struct NoProxies {
 struct UpdateServerTest : ::testing::Test {
   NoProxies no_proxies;
   HttpServer server;
-  ScopedEnv base{"ZOR_UPDATE_BASE", platform::os_from_utf8(server.base())};
   TempDir dir;
+
+  Agent client(AgentOptions options = {}) const { return agent_at(server.base(), std::move(options)); }
 
   // The text and its signature beside it, as the publishing side lays them out.
   void put_signed(const std::string& path, const std::string& text) {

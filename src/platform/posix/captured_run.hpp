@@ -13,6 +13,6 @@ struct CapturedRun {
   int exit_code = 0;
   std::string output;
 };
-Result<CapturedRun> run_and_capture(const Path& program, const std::vector<OsString>& args);
+[[nodiscard]] Result<CapturedRun> run_and_capture(const Path& program, const std::vector<OsString>& args);
 
 }  // namespace zor::platform

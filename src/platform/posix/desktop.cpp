@@ -51,6 +51,7 @@ Status make_shortcuts(const std::vector<Path>& shortcuts, const Path& program, c
 }
 
 void schedule_removal(const Path& folder) {
+  // The window closes right after, whatever happens: the removal has no one left to tell.
   (void)start_detached("/bin/sh", {"-c", std::string(REMOVE_SCRIPT), "sh", folder.native()});
 }
 
@@ -59,6 +60,7 @@ void show_in_file_manager(const Path& path) {
   std::error_code ec;
   const Path absolute = fs::absolute(path, ec);
   if (ec) return;
+  // The player sees whether it opened; these buttons leave the status line to the game.
   if (auto opener = find_program("xdg-open")) (void)start_detached(*opener, {absolute.native()});
 }
 

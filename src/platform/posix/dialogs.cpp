@@ -19,7 +19,7 @@ struct Chooser {
   std::vector<OsString> args;
 };
 
-Result<Chooser> chooser_for(Pick pick, std::string_view title) {
+[[nodiscard]] Result<Chooser> chooser_for(Pick pick, std::string_view title) {
   if (auto zenity = find_program("zenity")) {
     if (pick == Pick::Folder)
       return Chooser{*zenity, {"--file-selection", "--directory", fmt::format("--title={}", title)}};
@@ -33,7 +33,7 @@ Result<Chooser> chooser_for(Pick pick, std::string_view title) {
   return fail("Can't show a file chooser: neither zenity nor kdialog is installed.");
 }
 
-Result<std::optional<Path>> choose(Pick pick, std::string_view title) {
+[[nodiscard]] Result<std::optional<Path>> choose(Pick pick, std::string_view title) {
   auto chooser = chooser_for(pick, title);
   if (!chooser) return fail(chooser.error());
   auto run = run_and_capture(chooser->program, chooser->args);

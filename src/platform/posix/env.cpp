@@ -11,6 +11,11 @@ std::optional<OsString> get_env(std::string_view name) {
   return OsString(value);
 }
 
+std::optional<OsString> upper_case_http_proxy() {
+  if (get_env("http_proxy")) return std::nullopt;
+  return get_env("HTTP_PROXY");
+}
+
 void set_env(std::string_view name, const OsString& value) {
   ::setenv(std::string(name).c_str(), value.c_str(), 1);
 }

@@ -12,7 +12,7 @@
 namespace zor::platform {
 namespace {
 
-Status write_all(int fd, std::string_view bytes) {
+[[nodiscard]] Status write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
@@ -50,13 +50,6 @@ Result<std::string> read_file(const Path& path) {
   }
   ::close(fd);
   return out;
-}
-
-Status write_file(const Path& path, std::string_view bytes) {
-  auto file = OutFile::create(path);
-  if (!file) return fail(file.error());
-  if (auto w = file->write(bytes); !w) return w;
-  return file->close();
 }
 
 Status create_folders(const Path& path) {

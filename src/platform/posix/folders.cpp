@@ -84,11 +84,4 @@ Result<Path> own_program_path() {
   return Path(buffer);
 }
 
-std::optional<Path> canonical(const Path& path) {
-  std::error_code ec;
-  auto resolved = std::filesystem::canonical(path, ec);
-  if (ec) return std::nullopt;
-  return resolved;
-}
-
 }  // namespace zor::platform

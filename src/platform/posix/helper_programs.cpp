@@ -17,8 +17,8 @@ namespace {
 
 // posix_spawn reports a program that cannot be executed as its return value (glibc spawns
 // with vfork semantics and passes the exec error back).
-Result<pid_t> spawn(const Path& program, const std::vector<OsString>& args,
-                    const posix_spawn_file_actions_t* actions) {
+[[nodiscard]] Result<pid_t> spawn(const Path& program, const std::vector<OsString>& args,
+                                  const posix_spawn_file_actions_t* actions) {
   std::string prog = program.native();
   std::vector<std::string> copies(args.begin(), args.end());
   std::vector<char*> argv{prog.data()};
@@ -31,7 +31,7 @@ Result<pid_t> spawn(const Path& program, const std::vector<OsString>& args,
   return pid;
 }
 
-Result<int> wait_for_exit(pid_t pid) {
+[[nodiscard]] Result<int> wait_for_exit(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return fail(last_os_error_text());

@@ -41,6 +41,7 @@ Status make_shortcuts(const std::vector<Path>& shortcuts, const Path& program, c
 }
 
 void schedule_removal(const Path& folder) {
+  // The window closes right after, whatever happens: the removal has no one left to tell.
   if (auto cmd = find_program("cmd"))
     (void)start_with_command_tail(*cmd, os_from_utf8(REMOVE_COMMAND), REMOVE_DIR_VARIABLE, folder.native());
 }
@@ -50,6 +51,7 @@ void show_in_file_manager(const Path& path) {
   std::error_code ec;
   const Path absolute = fs::absolute(path, ec);
   if (ec) return;
+  // The player sees whether it opened; these buttons leave the status line to the game.
   if (auto explorer = find_program("explorer")) (void)start_detached(*explorer, {absolute.native()});
 }
 

@@ -30,7 +30,7 @@ std::string com_error(HRESULT hr) {
   return fmt::format("The file chooser failed (error 0x{:08X})", static_cast<unsigned long>(hr));
 }
 
-Result<std::optional<Path>> show(Pick pick, std::string_view title) {
+[[nodiscard]] Result<std::optional<Path>> show(Pick pick, std::string_view title) {
   ComPtr<IFileOpenDialog> dialog;
   HRESULT hr = ::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
                                   IID_PPV_ARGS(&dialog.p));
@@ -59,7 +59,7 @@ Result<std::optional<Path>> show(Pick pick, std::string_view title) {
   return chosen;
 }
 
-Result<std::optional<Path>> choose(Pick pick, std::string_view title) {
+[[nodiscard]] Result<std::optional<Path>> choose(Pick pick, std::string_view title) {
   // The dialog needs COM on this thread in a single-threaded apartment. When the thread
   // already has COM in another mode the dialog is still tried.
   const HRESULT init = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);

@@ -20,6 +20,9 @@ std::optional<OsString> get_env(std::string_view name) {
   return value;
 }
 
+// Variable names are case-blind here: libcurl's "http_proxy" already is "HTTP_PROXY".
+std::optional<OsString> upper_case_http_proxy() { return std::nullopt; }
+
 void set_env(std::string_view name, const OsString& value) {
   ::SetEnvironmentVariableW(os_from_utf8(name).c_str(), value.c_str());
 }

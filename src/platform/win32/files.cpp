@@ -30,13 +30,6 @@ Result<std::string> read_file(const Path& path) {
   return out;
 }
 
-Status write_file(const Path& path, std::string_view bytes) {
-  auto file = OutFile::create(path);
-  if (!file) return fail(file.error());
-  if (auto w = file->write(bytes); !w) return w;
-  return file->close();
-}
-
 // Native calls throughout, so the player reads Windows' own message and code (a file that another
 // program holds open says so) rather than the C library's nearest errno.
 Status create_folders(const Path& path) {

@@ -31,11 +31,4 @@ Result<Path> own_program_path() {
   }
 }
 
-std::optional<Path> canonical(const Path& path) {
-  std::error_code ec;
-  auto resolved = std::filesystem::canonical(path, ec);
-  if (ec) return std::nullopt;
-  return resolved;
-}
-
 }  // namespace zor::platform

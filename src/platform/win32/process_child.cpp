@@ -37,7 +37,7 @@ struct AttributeListDeleter {
 };
 using AttributeList = std::unique_ptr<_PROC_THREAD_ATTRIBUTE_LIST, AttributeListDeleter>;
 
-Result<AttributeList> handle_list(HANDLE* handles, std::size_t count) {
+[[nodiscard]] Result<AttributeList> handle_list(HANDLE* handles, std::size_t count) {
   SIZE_T size = 0;
   ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
   auto* raw = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(::operator new(size));

@@ -44,8 +44,7 @@ PayloadArchive as_payload(const std::string& bytes, std::string_view id) {
 struct PayloadTest : ::testing::Test {
   test::TempDir dir;
   std::string zip = runtime_zip();
-  test::ScopedEnv no_dosbox{"ZOR_DOSBOX", std::nullopt};
-  test::ScopedEnv no_files{"ZOR_FILES", std::nullopt};
+  const Environment none;  // no ZOR_DOSBOX, no ZOR_FILES
 };
 
 TEST_F(PayloadTest, FirstStartUnpacksAndMarksTheFolder) {
@@ -59,7 +58,7 @@ TEST_F(PayloadTest, FirstStartUnpacksAndMarksTheFolder) {
   EXPECT_EQ(tree.at("aaaaaaaaaaaa/files/ZOR.COM"), "hall");
   EXPECT_FALSE(fs::exists(dir / "app/aaaaaaaaaaaa.tmp"));
 
-  auto runtime = resolve_runtime_paths(dir.path(), as_payload(zip, "aaaaaaaaaaaa"));
+  auto runtime = resolve_runtime_paths(dir.path(), as_payload(zip, "aaaaaaaaaaaa"), none);
   ASSERT_TRUE(runtime) << runtime.error();
   EXPECT_EQ(runtime->emulator, *folder / "dosbox" / dosbox_name());
   EXPECT_EQ(runtime->files, *folder / "files");
@@ -114,7 +113,7 @@ TEST_F(PayloadTest, BrokenArchivesGiveMessagesAndLeaveNoFinalFolder) {
     EXPECT_TRUE(r.error().starts_with(c.message_start)) << c.name << ": " << r.error();
     EXPECT_FALSE(fs::exists(d / "app/bbbbbbbbbbbb")) << c.name;
     EXPECT_FALSE(fs::exists(d / "evil.txt")) << c.name;
-    auto runtime = resolve_runtime_paths(d.path(), as_payload(c.archive, "bbbbbbbbbbbb"));
+    auto runtime = resolve_runtime_paths(d.path(), as_payload(c.archive, "bbbbbbbbbbbb"), none);
     ASSERT_FALSE(runtime);
     EXPECT_EQ(runtime.error(), r.error());
   }
@@ -134,20 +133,22 @@ TEST(PayloadNames, SafeNamesTable) {
 
 TEST_F(PayloadTest, EnvironmentReplacesPathsOnlyAfterAGoodUnpack) {
   test::write(dir / "own/dosbox-own", "x");
-  test::ScopedEnv dosbox("ZOR_DOSBOX", (dir / "own/dosbox-own").native());
-  test::ScopedEnv files("ZOR_FILES", (dir / "nowhere").native());
-  auto runtime = resolve_runtime_paths(dir.path(), as_payload(zip, "cccccccccccc"));
+  Environment env;
+  env.dosbox = (dir / "own/dosbox-own").native();
+  env.files = (dir / "nowhere").native();
+  auto runtime = resolve_runtime_paths(dir.path(), as_payload(zip, "cccccccccccc"), env);
   ASSERT_TRUE(runtime) << runtime.error();
   EXPECT_EQ(runtime->emulator, dir / "own/dosbox-own");
   EXPECT_EQ(runtime->files, dir / "nowhere");
 
-  auto failed = resolve_runtime_paths(dir / "other", as_payload("junk", "dddddddddddd"));
+  auto failed = resolve_runtime_paths(dir / "other", as_payload("junk", "dddddddddddd"), env);
   EXPECT_FALSE(failed);
 }
 
 TEST_F(PayloadTest, AZorDosboxThatNamesNothingIsReportedWhenPlaying) {
-  test::ScopedEnv dosbox("ZOR_DOSBOX", (dir / "no-such-dosbox").native());
-  auto runtime = resolve_runtime_paths(dir.path(), as_payload(zip, "eeeeeeeeeeee"));
+  Environment env;
+  env.dosbox = (dir / "no-such-dosbox").native();
+  auto runtime = resolve_runtime_paths(dir.path(), as_payload(zip, "eeeeeeeeeeee"), env);
   ASSERT_TRUE(runtime) << runtime.error();
   EXPECT_TRUE(runtime->emulator.empty());
   EXPECT_EQ(runtime->emulator_missing,
@@ -170,7 +171,7 @@ TEST_F(PayloadTest, AFileGoneFromTheUnpackedPayloadIsUnpackedAgain) {
     ASSERT_TRUE(ensure_unpacked(dir.path(), payload));
     test::write(dir / "app/ffffffffffff/files/MINE.TXT", "left by the player");
     fs::remove(dir / "app/ffffffffffff" / platform::path_from_utf8(gone));
-    auto runtime = resolve_runtime_paths(dir.path(), payload);
+    auto runtime = resolve_runtime_paths(dir.path(), payload, none);
     ASSERT_TRUE(runtime) << runtime.error();
     EXPECT_EQ(runtime->emulator, dir / "app/ffffffffffff" / platform::path_from_utf8(emulator)) << gone;
     EXPECT_EQ(test::snapshot(dir / "app"), clean) << gone << " is back, byte for byte, in a clean unpack";

@@ -9,6 +9,7 @@
 #include "app/handover.hpp"
 #include "app/launcher.hpp"
 #include "app/startup.hpp"
+#include "support/launcher_access.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
 
@@ -27,8 +28,7 @@ struct StartupTest : ::testing::Test {
                         .build();
   PayloadArchive payload{std::span(reinterpret_cast<const unsigned char*>(zip.data()), zip.size()),
                          "123456789abc"};
-  test::ScopedEnv no_dosbox{"ZOR_DOSBOX", std::nullopt};
-  test::ScopedEnv no_files{"ZOR_FILES", std::nullopt};
+  const Environment none;  // no ZOR_ variable set
 
   // Stand-ins for the two steps that reach outside the data folder, recording what they got.
   std::vector<std::string> calls;
@@ -47,34 +47,31 @@ struct StartupTest : ::testing::Test {
 };
 
 TEST_F(StartupTest, DataFolderComesFromZorDataUnchanged) {
-  {
-    test::ScopedEnv env("ZOR_DATA", platform::os_from_utf8("some/relative dir"));
-    EXPECT_EQ(resolve_data_dir(), platform::Path("some/relative dir"));
-  }
-  {
-    test::ScopedEnv env("ZOR_DATA", platform::OsString());
-    EXPECT_EQ(resolve_data_dir(), platform::Path());
-  }
-  test::ScopedEnv env("ZOR_DATA", std::nullopt);
-  EXPECT_EQ(resolve_data_dir().filename(), platform::Path("ZOR Ascendra"));
+  Environment env;
+  env.data = platform::os_from_utf8("some/relative dir");
+  EXPECT_EQ(resolve_data_dir(env), platform::Path("some/relative dir"));
+  env.data = platform::OsString();
+  EXPECT_EQ(resolve_data_dir(env), platform::Path());
+  env.data.reset();
+  EXPECT_EQ(resolve_data_dir(env).filename(), platform::Path("ZOR Ascendra"));
 }
 
 TEST_F(StartupTest, FirstStartMakesFolderSettingsAndPayload) {
   const auto data = dir / "deep/new folder é";
-  const StartupResult r = run_startup({data, std::nullopt}, payload, services);
-  EXPECT_TRUE(r.status.text.empty()) << r.status.text;
-  ASSERT_TRUE(r.runtime) << r.runtime.error();
-  EXPECT_EQ(test::read(r.runtime->emulator), "emulator");
-  EXPECT_EQ(r.settings.launcher_version, "0.2.2");
+  const Launcher launcher(run_startup({data, std::nullopt, none}, payload, services));
+  EXPECT_TRUE(launcher.status().text.empty()) << launcher.status().text;
+  ASSERT_TRUE(launcher.runtime()) << launcher.runtime().error();
+  EXPECT_EQ(test::read(launcher.runtime()->emulator), "emulator");
+  EXPECT_EQ(launcher.settings().launcher_version, "0.2.2");
   const std::string saved = test::read(data / "settings.json");
   EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 7) << saved;
-  EXPECT_EQ(saved, format_settings(r.settings));
+  EXPECT_EQ(saved, format_settings(launcher.settings()));
 }
 
 TEST_F(StartupTest, InstallAndUpdateCheckGetTheirInputs) {
   Settings s;
   s.dos_version = "1.5.0";
-  save_settings(dir.path(), s);
+  ASSERT_TRUE(save_settings(dir.path(), s));
   // The environment as the entry point read it, not as it is later.
   Environment env;
   env.update_base = platform::os_from_utf8("http://127.0.0.1:9/at-start");
@@ -85,10 +82,10 @@ TEST_F(StartupTest, InstallAndUpdateCheckGetTheirInputs) {
   const std::string install = "install " + own->filename().string() + " into " + platform::display(dir.path());
   EXPECT_EQ(calls, std::vector<std::string>{install});
   Launcher launcher(std::move(r));
-  EXPECT_EQ(launcher.updates.base, "http://127.0.0.1:9/at-start/") << "the self-update's too";
+  EXPECT_EQ(launcher.updates().base, "http://127.0.0.1:9/at-start/") << "the self-update's too";
   // The check starts in the second frame, when the first is on screen, with the dos_version of
   // that moment.
-  launcher.settings.dos_version = "1.5.1";
+  LauncherTestAccess::record(launcher, DosPrograms{{}, "1.5.1"});
   launcher.poll();
   EXPECT_EQ(calls, std::vector<std::string>{install});
   launcher.poll();
@@ -100,24 +97,25 @@ TEST_F(StartupTest, InstallAndUpdateCheckGetTheirInputs) {
 
 TEST_F(StartupTest, InstallProblemIsAnErrorAndALaunchArgumentsImportReplacesIt) {
   install_message = "Couldn't make the shortcuts.";
-  EXPECT_EQ(run_startup({dir.path(), std::nullopt}, payload, services).status,
+  EXPECT_EQ(Launcher(run_startup({dir.path(), std::nullopt, none}, payload, services)).status(),
             StatusMessage::error("Couldn't make the shortcuts."));
 
   const auto missing = dir / "no such copy";
-  StartupResult r = run_startup({dir.path(), missing.native()}, payload, services);
+  StartupResult r = run_startup({dir.path(), missing.native(), none}, payload, services);
   GameContext game{r.data_dir, r.settings, r.runtime};
-  EXPECT_EQ(r.status, import_game_copy(game, missing));
+  const StatusMessage import_message = import_game_copy(game, missing);
+  EXPECT_EQ(Launcher(std::move(r)).status(), import_message);
 }
 
 TEST_F(StartupTest, UnmakeableDataFolderIsReportedAndStartupGoesOn) {
   test::write(dir / "file-in-the-way", "x");
   const auto data = dir / "file-in-the-way/data";
-  const StartupResult r = run_startup({data, std::nullopt}, payload);
-  EXPECT_TRUE(r.status.is_error);
-  EXPECT_TRUE(r.status.text.starts_with("Can't make " + platform::display(data) + ": "))
-      << r.status.text;
-  EXPECT_TRUE(r.status.text.ends_with(")")) << r.status.text;
-  EXPECT_FALSE(r.runtime);
+  const Launcher launcher(run_startup({data, std::nullopt, none}, payload));
+  const StatusMessage& status = launcher.status();
+  EXPECT_TRUE(status.is_error);
+  EXPECT_TRUE(status.text.starts_with("Can't make " + platform::display(data) + ": ")) << status.text;
+  EXPECT_TRUE(status.text.ends_with(")")) << "the settings' own failure adds nothing: " << status.text;
+  EXPECT_FALSE(launcher.runtime());
 }
 
 TEST_F(StartupTest, LauncherVersionIsRaisedNeverLowered) {
@@ -129,8 +127,8 @@ TEST_F(StartupTest, LauncherVersionIsRaisedNeverLowered) {
                        Case{"0.2.2", "0.2.2"}, Case{"0.10", "0.10"}, Case{"1.0.0-beta", "1.0.0-beta"}}) {
     Settings s;
     s.launcher_version = c.stored;
-    save_settings(dir.path(), s);
-    EXPECT_EQ(run_startup({dir.path(), std::nullopt}, payload).settings.launcher_version, c.after)
+    ASSERT_TRUE(save_settings(dir.path(), s));
+    EXPECT_EQ(Launcher(run_startup({dir.path(), std::nullopt, none}, payload)).settings().launcher_version, c.after)
         << c.stored;
     EXPECT_EQ(load_settings(dir.path()).launcher_version, c.after) << c.stored;
   }
@@ -142,14 +140,14 @@ TEST_F(StartupTest, HandOverOnlyToANewerOtherInstalledCopy) {
   const auto installed = installed_program_path(dir.path());
   Settings s;
   s.launcher_version = "9.0.0";
-  save_settings(dir.path(), s);
+  ASSERT_TRUE(save_settings(dir.path(), s));
   EXPECT_FALSE(handover_target(dir.path(), *own)) << "no installed copy";
   test::write(installed, "copy");
   EXPECT_EQ(handover_target(dir.path(), *own), installed);
   EXPECT_FALSE(handover_target(dir.path(), installed)) << "running the installed copy";
   EXPECT_FALSE(handover_target(dir.path(), Result<platform::Path>(fail("no own path"))));
   s.launcher_version = "0.2.2";
-  save_settings(dir.path(), s);
+  ASSERT_TRUE(save_settings(dir.path(), s));
   EXPECT_FALSE(handover_target(dir.path(), *own)) << "not newer";
 }
 
@@ -158,7 +156,7 @@ TEST_F(StartupTest, HandOverStartsTheInstalledCopyWithEveryArgument) {
   fs::copy_file(test::sibling_program("zor_argdump"), installed);
   Settings s;
   s.launcher_version = "99";
-  save_settings(dir.path(), s);
+  ASSERT_TRUE(save_settings(dir.path(), s));
   const auto out = dir / "args.txt";
   test::ScopedEnv dump("ZOR_ARGDUMP_OUT", out.native());
   const std::vector<platform::OsString> args = {

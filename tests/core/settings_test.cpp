@@ -100,11 +100,13 @@ TEST(Settings, EscapesAndReadsBackUnchanged) {
 TEST(Settings, LoadAndSaveUseTheDataFolder) {
   test::TempDir dir;
   EXPECT_EQ(load_settings(dir.path()), Settings{});
-  save_settings(dir.path(), sample());
+  ASSERT_TRUE(save_settings(dir.path(), sample()));
   EXPECT_EQ(test::read(dir / "settings.json"), format_settings(sample()));
   EXPECT_EQ(load_settings(dir.path()), sample());
-  // A folder that does not exist: nothing is reported and nothing breaks.
-  save_settings(dir / "missing/deeper", sample());
+  // A folder that does not exist: the system's text comes back and nothing is made.
+  const Status missing = save_settings(dir / "missing/deeper", sample());
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("(os error "), std::string::npos) << missing.error();
   EXPECT_EQ(load_settings(dir / "missing/deeper"), Settings{});
 }
 

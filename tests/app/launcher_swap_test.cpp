@@ -96,7 +96,7 @@ TEST(SelfUpdateInterrupted, NextStartLeavesALauncherThatRunsAndTouchesNothingEls
       settings.launcher_version = "0.2.2";
       settings.dos_version = "1.5.0";
       settings.installed = {{"ZOR.COM", "0123"}};
-      save_settings(dir.path(), settings);
+      ASSERT_TRUE(save_settings(dir.path(), settings));
       const std::string settings_before = test::read(dir / "settings.json");
       const auto game_before = test::snapshot(dir / "game");
       const auto original_before = test::snapshot(dir / "original");
@@ -105,7 +105,7 @@ TEST(SelfUpdateInterrupted, NextStartLeavesALauncherThatRunsAndTouchesNothingEls
                                             [&](std::string_view step) { return step != stop_after; });
       EXPECT_EQ(outcome.has_value(), std::string_view(stop_after).empty());
 
-      run_startup({dir.path(), std::nullopt}, payload);
+      run_startup({dir.path(), std::nullopt, {}}, payload);
       const bool swapped = std::string_view(stop_after) == "moved in" || !*stop_after;
       if (installed_before || swapped) {
         EXPECT_EQ(test::read(installed), swapped ? newer : starter);
