@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const platform::Path& dir = fuzz::scratch_folder();
   ZOR_FUZZ_CHECK(platform::write_file(dir / "settings.json", text).has_value());
   ZOR_FUZZ_CHECK(load_settings(dir) == read);
-  save_settings(dir, read);
+  ZOR_FUZZ_CHECK(save_settings(dir, read).has_value());
   ZOR_FUZZ_CHECK(platform::read_file(dir / "settings.json") == saved);
   ZOR_FUZZ_CHECK(load_settings(dir) == read);
   return 0;
