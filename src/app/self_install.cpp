@@ -51,7 +51,6 @@ std::optional<std::string> self_install(const platform::Path& running_program,
     if (complete) return std::nullopt;
     return make_shortcuts(shortcuts, icons, installed, data_dir);
   }
-  std::error_code ec;
   // An empty data folder is the current directory, which exists.
   if (!data_dir.empty()) {
     if (auto made = platform::create_folders(data_dir); !made) return made.error();
