@@ -44,10 +44,7 @@ void Launcher::finish(GameContext& game, StatusMessage message) {
 
 void Launcher::record(const std::optional<DosPrograms>& placed) {
   if (!placed) return;
-  change_settings([&](Settings& s) {
-    s.installed = placed->installed;
-    s.dos_version = placed->dos_version;
-  });
+  change_settings([&](Settings& s) { record_dos_programs(s, *placed); });
 }
 
 void Launcher::import(const platform::Path& copy) {

@@ -122,6 +122,11 @@ void append_json_string(std::string& out, std::string_view text) {
 
 }  // namespace
 
+void record_dos_programs(Settings& settings, const DosPrograms& placed) {
+  settings.installed = placed.installed;
+  settings.dos_version = placed.dos_version;
+}
+
 std::string_view picture_name(Picture picture) {
   switch (picture) {
     case Picture::Sharp: return "Sharp";

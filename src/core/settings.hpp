@@ -31,6 +31,9 @@ struct DosPrograms {
   bool operator==(const DosPrograms&) const = default;
 };
 
+// The settings' record of the DOS programs becomes `placed`.
+void record_dos_programs(Settings& settings, const DosPrograms& placed);
+
 std::string_view picture_name(Picture picture);
 
 // Any bytes give a record: a file that breaks a rule gives the defaults, nothing of it survives.

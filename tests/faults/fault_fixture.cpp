@@ -100,8 +100,7 @@ GameFiles::GameFiles() : first_copy(dir / "first copy"), second_copy(dir / "seco
 void record_in_settings(const platform::Path& data_dir, const std::optional<DosPrograms>& placed) {
   if (!placed) return;
   Settings settings = load_settings(data_dir);
-  settings.installed = placed->installed;
-  settings.dos_version = placed->dos_version;
+  record_dos_programs(settings, *placed);
   (void)save_settings(data_dir, settings);  // see the declaration
 }
 

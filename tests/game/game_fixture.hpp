@@ -36,8 +36,7 @@ class GameFixture : public ::testing::Test {
     GameContext g = game();
     auto outcome = operation(g);
     if (g.placed) {
-      settings.installed = g.placed->installed;
-      settings.dos_version = g.placed->dos_version;
+      record_dos_programs(settings, *g.placed);
       EXPECT_TRUE(save_settings(data_dir, settings));
     }
     return outcome;

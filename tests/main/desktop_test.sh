@@ -14,17 +14,14 @@ SHORTCUT="Grimholt Ascendra.lnk"
 source "$HERE/../smoke/x_session.sh"
 source "$HERE/../smoke/private_wine.sh"
 
-for tool in Xvfb xwininfo xwd xwdtopnm pnmtopng xdotool wine wineserver; do
-  command -v "$tool" >/dev/null || { echo "desktop: $tool is not installed, skipped"; exit 77; }
-done
+x_session_need desktop Xvfb xwininfo xwd xwdtopnm pnmtopng xdotool wine wineserver
 [[ -x "$CLOSE_HELPER" ]] || { echo "desktop: no $CLOSE_HELPER, skipped"; exit 77; }
 
 work="$(mktemp -d)"
 pid=""
 prefix="$work/prefix"
-x_session_clean_on_exit "$work" pid
 # Our Wine processes all belong to the private prefix: its server ends them at the exit.
-trap 'private_wine_stop "$prefix"; x_session_clean' EXIT
+private_wine_clean_on_exit "$prefix" "$work" pid
 mkdir -p "$SHOTS" "$work/home"
 rm -f "$SHOTS"/*.png
 

@@ -26,19 +26,16 @@ skip() {
   echo "release: $*, skipped"
   exit 77
 }
-for tool in Xvfb xwininfo xwd xwdtopnm pnmtopng pnmtoplainpnm pamcut xdotool openssl python3 wine \
-            x86_64-w64-mingw32-objdump; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+x_session_need release Xvfb xwininfo xwd xwdtopnm pnmtopng pnmtoplainpnm pamcut xdotool openssl python3 wine \
+  x86_64-w64-mingw32-objdump
 [[ -x "$CLOSE_HELPER" ]] || skip "no $CLOSE_HELPER"
 [[ -e "$STAGING" ]] || skip "no DOSBox Staging release at \"$STAGING\""
 
 work="$(mktemp -d)"
 pid="" server_pid=""
 prefix="$work/wineprefix"
-x_session_clean_on_exit "$work" pid server_pid
 # Everything still running in the test's own Wine prefix is the test's.
-trap 'private_wine_stop "$prefix"; x_session_clean' EXIT
+private_wine_clean_on_exit "$prefix" "$work" pid server_pid
 mkdir -p "$KEEP_DIR"
 rm -f "$KEEP_DIR"/*.png
 

@@ -24,6 +24,15 @@ private_wine_make() {
   return 1
 }
 
+# x_session_clean_on_exit (x_session.sh) that also ends the private prefix $1's programs first.
+#   private_wine_clean_on_exit PREFIX FOLDER [PID_VARIABLE...]
+private_wine_clean_on_exit() {
+  PRIVATE_WINE_PREFIX="$1"
+  shift
+  x_session_clean_on_exit "$@"
+  trap 'private_wine_stop "$PRIVATE_WINE_PREFIX"; x_session_clean' EXIT
+}
+
 # Ends every program of the private prefix $1 and its server.
 private_wine_stop() {
   [[ -f "$1/system.reg" ]] && WINEPREFIX="$1" wineserver -k >/dev/null 2>&1

@@ -12,9 +12,7 @@ MODE="$1" PROGRAM="$2" CLOSE_HELPER="$3" SHOT="$4"
 TITLE="Grimholt Ascendra"
 source "$HERE/x_session.sh"
 
-for tool in Xvfb xwininfo xwd xwdtopnm pnmtopng; do
-  command -v "$tool" >/dev/null || { echo "smoke: $tool is not installed, skipped"; exit 77; }
-done
+x_session_need smoke Xvfb xwininfo xwd xwdtopnm pnmtopng
 [[ -x "$CLOSE_HELPER" ]] || { echo "smoke: no $CLOSE_HELPER, skipped"; exit 77; }
 
 work="$(mktemp -d)"

@@ -26,17 +26,14 @@ skip() {
   echo "wine-play: $*, skipped"
   exit 77
 }
-for tool in Xvfb xwininfo xwd xwdtopnm pnmtopng pamcut pnmscale xdotool tesseract wine; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+x_session_need wine-play Xvfb xwininfo xwd xwdtopnm pnmtopng pamcut pnmscale xdotool tesseract wine
 [[ -f "$PROGRAM" ]] || skip "no $PROGRAM"
 [[ -x "$CLOSE_HELPER" ]] || skip "no $CLOSE_HELPER"
 
 work="$(mktemp -d)"
 prefix="$work/wineprefix"
 pid="" HALL_PID=""
-x_session_clean_on_exit "$work" pid HALL_PID
-trap 'private_wine_stop "$prefix"; x_session_clean' EXIT
+private_wine_clean_on_exit "$prefix" "$work" pid HALL_PID
 mkdir -p "$SHOTS"
 rm -f "$SHOTS"/*.png
 

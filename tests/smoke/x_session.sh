@@ -24,6 +24,16 @@ x_session_start() {
   return 1
 }
 
+# Ends a test as skipped (exit 77) unless every tool is on PATH, naming the first one missing.
+#   x_session_need TEST_NAME TOOL...
+x_session_need() {
+  local name="$1" tool
+  shift
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$name: $tool is not installed, skipped"; exit 77; }
+  done
+}
+
 # On the script's exit, whatever ends it: kills the processes whose ids the named variables then
 # hold, stops Xvfb and removes the folder $1.
 #   x_session_clean_on_exit FOLDER [PID_VARIABLE...]

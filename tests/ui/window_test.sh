@@ -10,9 +10,7 @@ PROGRAM="$1" CLOSE_HELPER="$2" COPY_TOOL="$3"
 TITLE="Grimholt Ascendra"
 source "$HERE/../smoke/x_session.sh"
 
-for tool in Xvfb xrdb xwininfo xwd xwdtopnm pnmtoplainpnm pamcut xdotool; do
-  command -v "$tool" >/dev/null || { echo "window: $tool is not installed, skipped"; exit 77; }
-done
+x_session_need window Xvfb xrdb xwininfo xwd xwdtopnm pnmtoplainpnm pamcut xdotool
 [[ -x "$CLOSE_HELPER" ]] || { echo "window: no $CLOSE_HELPER, skipped"; exit 77; }
 
 work="$(mktemp -d)"
