@@ -11,9 +11,11 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <vector>
 
 #include "core/build_constants.hpp"
+#include "core/task.hpp"
 
 namespace zor {
 namespace {
@@ -110,27 +112,23 @@ std::optional<std::string_view> link_on_the_way(std::string_view name, const std
   return {};
 }
 
-[[nodiscard]] Status extract_entry(zip_t* archive, zip_uint64_t index, std::string_view name, const fs::path& target,
-                                   std::string& buffer, std::set<std::string, std::less<>>& links) {
-  const fs::path out = target / platform::path_from_utf8(name);
-  if (auto link = link_on_the_way(name, links))
-    return fail(fmt::format("\"{}\" lies behind the link \"{}\"", name, *link));
-  const auto mode = unix_mode(archive, index);
-  if (mode && (*mode & UNIX_TYPE_BITS) == UNIX_SYMLINK) {
-    if (name.ends_with('/')) return fail(fmt::format("unsafe link \"{}\"", name));
-    return extract_link(archive, index, name, out, links);
-  }
-  if (name.ends_with('/')) {
-    if (auto made = platform::create_folders(out); !made) return fail(fmt::format("{}: {}", name, made.error()));
-    return {};
-  }
-  if (auto made = platform::create_folders(out.parent_path()); !made)
-    return fail(fmt::format("{}: {}", name, made.error()));
+// Folders already made in this unpacking: each file's parent is made once, not asked after again
+// for every file (a status call per file costs under Wine).
+using MadeFolders = std::set<fs::path>;
+
+[[nodiscard]] Status make_parent(const fs::path& out, std::string_view name, MadeFolders& made) {
+  const fs::path parent = out.parent_path();
+  if (made.contains(parent)) return {};
+  if (auto r = platform::create_folders(parent); !r) return fail(fmt::format("{}: {}", name, r.error()));
+  made.insert(parent);
+  return {};
+}
+
+// Inflates one file entry into out, whose folder exists.
+[[nodiscard]] Status write_entry(zip_t* archive, zip_uint64_t index, std::string_view name, const fs::path& out,
+                                 unsigned permissions, std::string& buffer) {
   Entry entry(zip_fopen_index(archive, index, 0));
   if (!entry) return fail(fmt::format("{}: {}", name, zip_strerror(archive)));
-  // The executable bits travel; a mode without permissions (writers that record none) gets the
-  // usual ones.
-  const unsigned permissions = mode && (*mode & 0777) != 0 ? *mode & 0777 : 0666;
   auto file = platform::OutFile::create(out, permissions);
   if (!file) return fail(fmt::format("{}: {}", name, file.error()));
   for (;;) {
@@ -145,20 +143,124 @@ std::optional<std::string_view> link_on_the_way(std::string_view name, const std
   return {};
 }
 
-[[nodiscard]] Status extract_all(zip_t* archive, const fs::path& target) {
+// A file entry that is to be written: where, and with which permission bits.
+struct FileJob {
+  zip_uint64_t index;
+  std::string name;
+  fs::path out;
+  unsigned permissions;
+};
+
+// Makes folders and links itself; a file entry is left to the caller as a job, ready to write.
+[[nodiscard]] Result<std::optional<FileJob>> prepare_entry(zip_t* archive, zip_uint64_t index, std::string_view name,
+                                                           const fs::path& target, MadeFolders& made,
+                                                           std::set<std::string, std::less<>>& links) {
+  const fs::path out = target / platform::path_from_utf8(name);
+  if (auto link = link_on_the_way(name, links))
+    return fail(fmt::format("\"{}\" lies behind the link \"{}\"", name, *link));
+  const auto mode = unix_mode(archive, index);
+  if (mode && (*mode & UNIX_TYPE_BITS) == UNIX_SYMLINK) {
+    if (name.ends_with('/')) return fail(fmt::format("unsafe link \"{}\"", name));
+    if (auto r = extract_link(archive, index, name, out, links); !r) return fail(r.error());
+    return std::nullopt;
+  }
+  if (name.ends_with('/')) {
+    if (auto r = platform::create_folders(out); !r) return fail(fmt::format("{}: {}", name, r.error()));
+    made.insert(out.parent_path());  // "a/b/" has the folder itself as its parent path
+    return std::nullopt;
+  }
+  if (auto r = make_parent(out, name, made); !r) return fail(r.error());
+  // The executable bits travel; a mode without permissions (writers that record none) gets the
+  // usual ones.
+  const unsigned permissions = mode && (*mode & 0777) != 0 ? *mode & 0777 : 0666;
+  return FileJob{index, std::string(name), out, permissions};
+}
+
+constexpr std::size_t CHUNK = 1 << 20;
+// An entry this big (the emulator's program) is inflated on a worker of its own while the other
+// entries are written; smaller ones are not worth a thread.
+constexpr zip_uint64_t OWN_WORKER_BYTES = 8 << 20;
+
+zip_uint64_t entry_size(zip_t* archive, zip_uint64_t index) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(archive, index, 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) return 0;
+  return st.size;
+}
+
+bool same_name_on_any_system(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// The big entry on its own thread, from its own handle on the same bytes (a libzip archive is
+// not for two threads at once). Its outcome is read after the join.
+class BigEntryWorker {
+ public:
+  BigEntryWorker(std::span<const unsigned char> bytes, FileJob job) : job_(std::move(job)) {
+    thread_ = JoiningThread([this, bytes](StopToken) {
+      auto archive = open_archive(bytes);
+      if (!archive) {
+        outcome_ = fail(fmt::format("{}: {}", job_.name, archive.error()));
+        return;
+      }
+      std::string buffer(CHUNK, '\0');
+      outcome_ = write_entry(archive->get(), job_.index, job_.name, job_.out, job_.permissions, buffer);
+    });
+  }
+  BigEntryWorker(const BigEntryWorker&) = delete;
+  BigEntryWorker& operator=(const BigEntryWorker&) = delete;
+
+  const std::string& name() const { return job_.name; }
+  // Waits for the entry, also when the unpacking has failed elsewhere: a failure of its own comes
+  // first in archive order and is the one to report.
+  [[nodiscard]] Status finish() {
+    if (thread_.joinable()) thread_.join();
+    return outcome_;
+  }
+
+ private:
+  FileJob job_;
+  Status outcome_;
+  JoiningThread thread_;  // last: joined before the job and the outcome go
+};
+
+[[nodiscard]] Status extract_all(zip_t* archive, std::span<const unsigned char> bytes, const fs::path& target) {
   if (auto made = platform::create_folders(target); !made) return made;
-  std::string buffer(1 << 20, '\0');
+  std::string buffer(CHUNK, '\0');
   std::set<std::string, std::less<>> links;
+  MadeFolders made;
+  std::optional<BigEntryWorker> worker;
+  const auto written = [&](Status mine) -> Status {
+    if (!worker) return mine;
+    Status its = worker->finish();
+    worker.reset();
+    return its ? mine : its;
+  };
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
-    if (raw == nullptr) return fail(zip_strerror(archive));
+    if (raw == nullptr) return written(fail(zip_strerror(archive)));
     const std::string_view name = raw;
-    if (!is_safe_entry_name(name)) return fail(fmt::format("unsafe entry name \"{}\"", name));
-    if (auto r = extract_entry(archive, index, name, target, buffer, links); !r) return r;
+    if (!is_safe_entry_name(name)) return written(fail(fmt::format("unsafe entry name \"{}\"", name)));
+    // A second entry of the worker's name is written after the worker's, as in archive order.
+    if (worker && same_name_on_any_system(name, worker->name()))
+      if (auto r = written({}); !r) return r;
+    auto job = prepare_entry(archive, index, name, target, made, links);
+    if (!job) return written(fail(job.error()));
+    if (!*job) continue;
+    if (!worker && entry_size(archive, index) >= OWN_WORKER_BYTES) {
+      try {
+        worker.emplace(bytes, **job);
+        continue;
+      } catch (const std::system_error&) {
+        // No thread to be had: this entry is written here like the others.
+      }
+    }
+    if (auto r = write_entry(archive, (*job)->index, name, (*job)->out, (*job)->permissions, buffer); !r)
+      return written(r);
   }
-  return {};
+  return written({});
 }
 
 }  // namespace
@@ -224,7 +326,7 @@ Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const Pay
 
   auto archive = open_archive(payload.bytes);
   if (!archive) return fail(archive.error());
-  if (auto r = extract_all(archive->get(), temporary); !r)
+  if (auto r = extract_all(archive->get(), payload.bytes, temporary); !r)
     return fail(fmt::format("Unpacking DOSBox: {}", r.error()));
   if (auto r = platform::write_file(temporary / ".complete", payload.id); !r) return fail(r.error());
 

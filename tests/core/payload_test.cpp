@@ -119,6 +119,51 @@ TEST_F(PayloadTest, BrokenArchivesGiveMessagesAndLeaveNoFinalFolder) {
   }
 }
 
+// An emulator program as big as the real one is inflated beside the other entries; whichever
+// entries are damaged, the message names the first of them in archive order, as when one after
+// the other is unpacked, and no final folder is made.
+TEST_F(PayloadTest, BigEntryBesideTheOthersUnpacksWholeAndReportsInArchiveOrder) {
+  std::string big(9 << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 31 + i / 4099) % 251);
+  const std::string exe = "dosbox/" + dosbox_name();
+  const std::string archive = ZipBuilder()
+                                  .folder("dosbox/")
+                                  .file(exe, big)
+                                  .folder("dosbox/resources/")
+                                  .file("dosbox/resources/a.txt", "resource")
+                                  .folder("files/")
+                                  .file("files/ZOR.COM", "hall")
+                                  .build();
+  auto folder = ensure_unpacked(dir.path(), as_payload(archive, "cccccccccccc"));
+  ASSERT_TRUE(folder) << folder.error();
+  const auto tree = test::snapshot(dir / "app");
+  EXPECT_TRUE(tree.at("cccccccccccc/dosbox/" + dosbox_name()) == big);
+  EXPECT_EQ(tree.at("cccccccccccc/dosbox/resources/a.txt"), "resource");
+  EXPECT_EQ(tree.at("cccccccccccc/files/ZOR.COM"), "hall");
+  EXPECT_EQ(tree.at("cccccccccccc/.complete"), "cccccccccccc");
+  EXPECT_FALSE(fs::exists(dir / "app/cccccccccccc.tmp"));
+
+  struct Case {
+    std::string name;
+    std::vector<std::string> broken;
+    std::string named;
+  };
+  const Case cases[] = {
+      {"big", {exe}, exe},
+      {"later", {"files/ZOR.COM"}, "files/ZOR.COM"},
+      {"both", {"files/ZOR.COM", exe}, exe},
+  };
+  for (const auto& c : cases) {
+    std::string damaged = archive;
+    for (const auto& entry : c.broken) damaged = test::patch_entry(damaged, entry, {.break_crc = true});
+    test::TempDir d(c.name);
+    auto r = ensure_unpacked(d.path(), as_payload(damaged, "dddddddddddd"));
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_TRUE(r.error().starts_with(fmt::format("Unpacking DOSBox: {}: ", c.named))) << c.name << ": " << r.error();
+    EXPECT_FALSE(fs::exists(d / "app/dddddddddddd")) << c.name;
+  }
+}
+
 TEST(PayloadNames, SafeNamesTable) {
   for (const char* ok : {"dosbox/", "dosbox/dosbox.exe", "files/ZOR.COM", "a/b/c.txt", "CONSOLE.txt",
                          "COM.txt", "COM10", "con2", "dosbox/resources/"}) {
