@@ -2,6 +2,7 @@
 // A shared library opened while the program runs: for a dependency that only some of a run's
 // work needs, so the program's start does not pay for loading it.
 #include <string>
+#include <utility>
 
 #include "platform/result.hpp"
 
@@ -10,8 +11,16 @@ namespace zor::platform {
 class SharedLibrary {
  public:
   // Opens the library by its file name, searched for as the system does, with its symbols kept
-  // to itself. It stays loaded for the rest of the run: whatever it set up stays valid.
+  // to itself. It is let go when the last handle goes: nothing it set up may be used after that.
   [[nodiscard]] static Result<SharedLibrary> open(const std::string& name);
+  SharedLibrary(SharedLibrary&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  SharedLibrary& operator=(SharedLibrary&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  SharedLibrary(const SharedLibrary&) = delete;
+  SharedLibrary& operator=(const SharedLibrary&) = delete;
+  ~SharedLibrary();
 
   // The address of an exported symbol, or null when the library has none of that name.
   void* symbol(const char* name) const;

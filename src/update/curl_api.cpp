@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <mutex>
+#include <optional>
 #include <type_traits>
 
 #if defined(ZOR_CURL_LIBRARY)
@@ -11,11 +13,34 @@
 namespace zor {
 namespace {
 
-[[nodiscard]] Result<CurlApi> open_curl() {
+// libcurl's global set-up and clean-up must not race with themselves; both workers may make an
+// agent, and the last handle may go on either.
+std::mutex& set_up_lock() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// The functions with what they live in; set up for as long as it exists. libcurl and the loader
+// count their set-ups and openings, so one that goes while the next is being made is harmless.
+struct OpenedCurl : CurlApi {
+#if defined(ZOR_CURL_LIBRARY)
+  std::optional<platform::SharedLibrary> library;
+#endif
+  bool set_up = false;
+  OpenedCurl() = default;
+  OpenedCurl(const OpenedCurl&) = delete;
+  OpenedCurl& operator=(const OpenedCurl&) = delete;
+  ~OpenedCurl() {
+    if (!set_up) return;
+    std::lock_guard lock(set_up_lock());
+    global_cleanup();
+  }
+};
+
+[[nodiscard]] Status open_curl(OpenedCurl& api) {
 #if defined(ZOR_CURL_LIBRARY)
   auto library = platform::SharedLibrary::open(ZOR_CURL_LIBRARY);
   if (!library) return fail(fmt::format("libcurl could not be loaded: {}", library.error()));
-  CurlApi api{};
   std::string missing;
   const auto find = [&](auto& slot, const char* name) {
     slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(library->symbol(name));
@@ -28,28 +53,30 @@ namespace {
   find(api.easy_getinfo, "curl_easy_getinfo");
   find(api.easy_cleanup, "curl_easy_cleanup");
   find(api.easy_strerror, "curl_easy_strerror");
+  find(api.global_cleanup, "curl_global_cleanup");
   if (!missing.empty()) return fail(fmt::format("libcurl could not be loaded: {} lacks {}", ZOR_CURL_LIBRARY, missing));
-  return api;
+  api.library = std::move(*library);
 #else
-  return CurlApi{&curl_global_init, &curl_easy_init,   &curl_easy_setopt,  &curl_easy_perform,
-                 &curl_easy_getinfo, &curl_easy_cleanup, &curl_easy_strerror};
+  static_cast<CurlApi&>(api) = CurlApi{&curl_global_init,  &curl_easy_init,    &curl_easy_setopt,
+                                       &curl_easy_perform, &curl_easy_getinfo, &curl_easy_cleanup,
+                                       &curl_easy_strerror, &curl_global_cleanup};
 #endif
+  return {};
 }
 
 }  // namespace
 
-Result<const CurlApi*> curl_api() {
-  // libcurl's global set-up must not race with itself; both workers may make an agent.
-  static const Result<CurlApi> api = [] {
-    Result<CurlApi> opened = open_curl();
-    if (opened) {
-      if (const CURLcode rc = opened->global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK)
-        return Result<CurlApi>(fail(fmt::format("libcurl could not be set up: {}", opened->easy_strerror(rc))));
-    }
-    return opened;
-  }();
-  if (!api) return fail(api.error());
-  return &*api;
+Result<std::shared_ptr<const CurlApi>> curl_api() {
+  static std::weak_ptr<OpenedCurl> current;
+  std::lock_guard lock(set_up_lock());
+  if (auto held = current.lock()) return std::shared_ptr<const CurlApi>(std::move(held));
+  auto opened = std::make_shared<OpenedCurl>();
+  if (auto r = open_curl(*opened); !r) return fail(r.error());
+  if (const CURLcode rc = opened->global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK)
+    return fail(fmt::format("libcurl could not be set up: {}", opened->easy_strerror(rc)));
+  opened->set_up = true;
+  current = opened;
+  return std::shared_ptr<const CurlApi>(std::move(opened));
 }
 
 }  // namespace zor

@@ -5,6 +5,8 @@
 // opens it; elsewhere they are the linked functions.
 #include <curl/curl.h>
 
+#include <memory>
+
 #include "platform/result.hpp"
 
 namespace zor {
@@ -17,9 +19,12 @@ struct CurlApi {
   decltype(&curl_easy_getinfo) easy_getinfo;
   decltype(&curl_easy_cleanup) easy_cleanup;
   decltype(&curl_easy_strerror) easy_strerror;
+  decltype(&curl_global_cleanup) global_cleanup;
 };
 
-// libcurl, globally set up, once for the run and from any thread; or why it could not be had.
-[[nodiscard]] Result<const CurlApi*> curl_api();
+// libcurl, globally set up, from any thread; or why it could not be had. It stays set up (and
+// opened) while a handle is held: when the last goes, it is cleaned up and the libraries it
+// loaded for HTTPS are let go, so an idle window does not keep them; the next call opens it again.
+[[nodiscard]] Result<std::shared_ptr<const CurlApi>> curl_api();
 
 }  // namespace zor

@@ -62,7 +62,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 }  // namespace
 
 struct Agent::Impl {
-  const CurlApi* api = nullptr;
+  std::shared_ptr<const CurlApi> api;  // first: let go after the handle below
   std::string unavailable;  // why there is no client, when there is none
   CURL* curl = nullptr;
   StopToken stop;
@@ -158,7 +158,7 @@ std::expected<std::string, FetchFailure> fetch_with_status(Agent& agent, std::st
   curl.easy_setopt(impl.curl, CURLOPT_PROXY, http_proxy.empty() ? nullptr : http_proxy.c_str());
 
   Sink sink;
-  sink.api = impl.api;
+  sink.api = impl.api.get();
   sink.curl = impl.curl;
   sink.limit = limit;
   sink.progress = progress;

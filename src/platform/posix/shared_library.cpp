@@ -13,6 +13,10 @@ Result<SharedLibrary> SharedLibrary::open(const std::string& name) {
   return SharedLibrary(handle);
 }
 
+SharedLibrary::~SharedLibrary() {
+  if (handle_ != nullptr) ::dlclose(handle_);
+}
+
 void* SharedLibrary::symbol(const char* name) const { return ::dlsym(handle_, name); }
 
 }  // namespace zor::platform

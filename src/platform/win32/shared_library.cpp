@@ -14,6 +14,10 @@ Result<SharedLibrary> SharedLibrary::open(const std::string& name) {
   return SharedLibrary(module);
 }
 
+SharedLibrary::~SharedLibrary() {
+  if (handle_ != nullptr) ::FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
 void* SharedLibrary::symbol(const char* name) const {
   return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
