@@ -14,6 +14,8 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev libpng-dev nasm libasio-dev dosbox
   libglfw3-dev libimgui-dev libfreetype-dev libx11-dev fonts-open-sans fonts-dejavu-core
   xvfb xauth x11-utils x11-apps x11-xserver-utils xdotool netpbm desktop-file-utils
+  # A small window manager for bench/e2e/measure_play.sh: full screen as on a desktop.
+  evilwm
   # The Wine play test reads the launcher's status line from a screenshot.
   tesseract-ocr tesseract-ocr-eng
   clang-16 libclang-rt-16-dev libc++-16-dev libc++abi-16-dev

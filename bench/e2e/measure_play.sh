@@ -11,14 +11,15 @@
 #   3. PLAY to the Hall's account prompt (the development Hall logs "connect" and sends its
 #      greeting with the prompt in the same step): Linux with the payload's Staging, Linux with
 #      Debian's classic dosbox (the plain `linux` build, which carries none and finds the
-#      installed one), and Wine with the Windows payload's Staging. Printed.
+#      installed one), and Wine with the Windows payload's Staging; each full screen and in a
+#      window, under a small window manager (evilwm) as on a desktop. Printed.
 # Medians over RUNS runs (UNPACK_RUNS for the unpack). Everything runs on one Xvfb display with
 # Mesa's software OpenGL; Wine runs in a private copy of the project's Wine prefix.
 #   bash bench/e2e/measure_play.sh
 # Environment: RUNS (default 3), UNPACK_RUNS (default 5), WITH_WINE=0 for Linux only, NO_BUILD=1
 # to take the build folders as they are (else it configures and builds linux, linux-staging and
 # windows-staging, -j2), ZOR_STAGING_ARCHIVES (as the presets), ZOR_CACHE (the Wine prefix's).
-# Needs xvfb, x11-apps, x11-utils, xdotool, netpbm, unzip, dosbox, wine and python3; the Wine
+# Needs xvfb, evilwm, x11-apps, x11-utils, xdotool, netpbm, unzip, dosbox, wine and python3; the Wine
 # column needs scripts/setup.sh to have made the Wine prefix. Run it on an idle machine.
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -35,7 +36,7 @@ source "$REPO_ROOT/tests/smoke/private_wine.sh"
 unset ZOR_DOSBOX ZOR_FILES
 
 say() { echo "measure: $*" >&2; }
-for tool in Xvfb xwininfo xwd xwdtopnm pnmcut pnmtoplainpnm xdotool unzip dosbox python3; do
+for tool in Xvfb evilwm xwininfo xwd xwdtopnm pnmcut pnmtoplainpnm xdotool unzip dosbox python3; do
   command -v "$tool" >/dev/null || { say "$tool is not installed"; exit 1; }
 done
 with_wine="${WITH_WINE:-1}"
@@ -57,20 +58,20 @@ if [[ "${NO_BUILD:-0}" != 1 ]]; then
   cd "$REPO_ROOT"
   build linux zor_ascendra zor_hall_server zor_synthetic_copy_tool zor_close_window
   build linux-staging zor_ascendra zor_bench_unpack
-  ((with_wine)) && build windows-staging zor_ascendra zor_bench_unpack
+  ((with_wine)) && build windows-staging zor_ascendra zor_bench_unpack zor_powershell_standin
 fi
 for f in "$LINUX/bin/zor-ascendra" "$LINUX/bin/zor-hall-server" "$LINUX/bin/zor_synthetic_copy" \
          "$LINUX/bin/zor_close_window" "$STAGING/bin/zor-ascendra" "$STAGING/bin/zor_bench_unpack"; do
   [[ -x "$f" ]] || { say "no $f: build it first"; exit 1; }
 done
 if ((with_wine)); then
-  for f in "$WINDOWS/bin/zor-ascendra.exe" "$WINDOWS/bin/zor_bench_unpack.exe"; do
+  for f in "$WINDOWS/bin/zor-ascendra.exe" "$WINDOWS/bin/zor_bench_unpack.exe" "$WINDOWS/bin/powershell.exe"; do
     [[ -f "$f" ]] || { say "no $f: build it first"; exit 1; }
   done
 fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/zor-measure-play.XXXXXX")"
-pid="" HALL_PID="" keeper_pid=""
+pid="" HALL_PID="" keeper_pid="" wm_pid=""
 prefix="$work/wineprefix"
 cleanup() {
   # Whatever is already gone, the rest is still cleaned up.
@@ -79,7 +80,7 @@ cleanup() {
   private_wine_stop "$prefix"
   x_session_clean
 }
-x_session_clean_on_exit "$work" pid HALL_PID keeper_pid
+x_session_clean_on_exit "$work" pid HALL_PID keeper_pid wm_pid
 trap cleanup EXIT
 mkdir -p "$work/home"
 "$LINUX/bin/zor_synthetic_copy" folder "$work/copy" >/dev/null
@@ -146,9 +147,18 @@ wine_run() {
 wine_pids() { private_wine_pids "$prefix" "$1"; }
 
 x_session_start 1280x1024x24 || { say "Xvfb does not start"; exit 1; }
+# A desktop's window manager: without one SDL waits for an answer before it goes full screen.
+evilwm >/dev/null 2>&1 &
+wm_pid=$!
 if ((with_wine)); then
   say "copying the Wine prefix"
   private_wine_make "$prefix" || { say "the Wine prefix cannot be copied"; exit 1; }
+  # As on Windows: the profile's folders are folders, and PowerShell makes the shortcuts (Wine's
+  # makes none, so every warm start would try again).
+  for link in "$prefix"/drive_c/users/*/*; do
+    [[ -L "$link" ]] && rm "$link" && mkdir "$link"
+  done
+  cp "$WINDOWS/bin/powershell.exe" "$prefix/drive_c/windows/system32/WindowsPowerShell/v1.0/powershell.exe"
   # A console program that waits for its input keeps Wine's server and services up between the
   # measured starts, as on a Windows machine where they are always there.
   mkfifo "$work/keeper"
@@ -282,17 +292,25 @@ measure_play() {
   launch "$kind" "$data" "$@" "$copy"
   wait_first_frame "$seconds" || say "$key: no first frame when adding the game copy"
   close_program
-  # The one setting a player changes to reach this server.
-  python3 - "$data/settings.json" "127.0.0.1:$port" <<'EOF'
+  # The one setting a player changes to reach this server; each run plays full screen (the
+  # default) and in a window.
+  set_screen() {
+    python3 - "$data/settings.json" "127.0.0.1:$port" "$1" <<'EOF2'
 import json, sys
 with open(sys.argv[1]) as f:
     settings = json.load(f)
 settings["server"] = sys.argv[2]
+settings["fullscreen"] = sys.argv[3] == "play"
 with open(sys.argv[1], "w") as f:
     json.dump(settings, f, indent=2)
-EOF
+EOF2
+  }
   : >"$work/$key.play"
-  for ((r = 1; r <= RUNS; r++)); do
+  : >"$work/$key.winplay"
+  local mode
+  for ((r = 1; r <= 2 * RUNS; r++)); do
+    mode=$( ((r % 2)) && echo play || echo winplay)
+    set_screen "$mode"
     launch "$kind" "$data" "$@"
     if ! wait_first_frame "$seconds"; then
       say "$key: no window to play from"
@@ -310,7 +328,7 @@ EOF
       sleep 0.02
     done
     if (($(connects) > before)); then
-      echo $(($(now_ms) - start)) >>"$work/$key.play"
+      echo $(($(now_ms) - start)) >>"$work/$key.$mode"
     else
       say "$key: no call to the Hall within $seconds s; DOSBox said:"
       tail -n 10 "$data/dosbox.log" >&2 2>/dev/null || true
@@ -378,13 +396,15 @@ if ((with_wine)); then
   echo "        [$(runs_of "$work/wine.warm")]; Wine itself: first program $wine_boot_ms ms," \
     "then cmd /c exit $(med "$work/wine.bare") ms"
 fi
-row "Linux: PLAY to account prompt, Staging" "$(ms "$(med "$work/linux.play")")" "printed" "-"
-echo "        [$(runs_of "$work/linux.play")] $(cat "$work/linux.emulator" 2>/dev/null || true)"
-row "Linux: PLAY to account prompt, dosbox" "$(ms "$(med "$work/classic.play")")" "printed" "-"
-echo "        [$(runs_of "$work/classic.play")] $(cat "$work/classic.emulator" 2>/dev/null || true)"
-if ((with_wine)); then
-  row "Wine: PLAY to account prompt, Staging" "$(ms "$(med "$work/wine.play")")" "printed" "-"
-  echo "        [$(runs_of "$work/wine.play")] $(cat "$work/wine.emulator" 2>/dev/null || true)"
-fi
+# $1: key, $2: the row's name.
+play_rows() {
+  row "$2, full screen" "$(ms "$(med "$work/$1.play")")" "printed" "-"
+  echo "        [$(runs_of "$work/$1.play")] $(cat "$work/$1.emulator" 2>/dev/null || true)"
+  row "      in a window" "$(ms "$(med "$work/$1.winplay")")" "printed" "-"
+  echo "        [$(runs_of "$work/$1.winplay")]"
+}
+play_rows linux "Linux: PLAY to the Hall's connect, Staging"
+play_rows classic "Linux: PLAY to the Hall's connect, dosbox"
+((with_wine)) && play_rows wine "Wine: PLAY to the Hall's connect, Staging"
 exec 7>&-
 exit 0
