@@ -65,7 +65,7 @@ for f in "$LINUX/bin/zor-ascendra" "$LINUX/bin/zor-hall-server" "$LINUX/bin/zor_
   [[ -x "$f" ]] || { say "no $f: build it first"; exit 1; }
 done
 if ((with_wine)); then
-  for f in "$WINDOWS/bin/zor-ascendra.exe" "$WINDOWS/bin/zor_bench_unpack.exe" "$WINDOWS/bin/powershell.exe"; do
+  for f in "$WINDOWS/bin/zor-ascendra.exe" "$WINDOWS/bin/zor_bench_unpack.exe" "$WINDOWS/bin/powershell-standin/powershell.exe"; do
     [[ -f "$f" ]] || { say "no $f: build it first"; exit 1; }
   done
 fi
@@ -158,7 +158,7 @@ if ((with_wine)); then
   for link in "$prefix"/drive_c/users/*/*; do
     [[ -L "$link" ]] && rm "$link" && mkdir "$link"
   done
-  cp "$WINDOWS/bin/powershell.exe" "$prefix/drive_c/windows/system32/WindowsPowerShell/v1.0/powershell.exe"
+  cp "$WINDOWS/bin/powershell-standin/powershell.exe" "$prefix/drive_c/windows/system32/WindowsPowerShell/v1.0/powershell.exe"
   # A console program that waits for its input keeps Wine's server and services up between the
   # measured starts, as on a Windows machine where they are always there.
   mkfifo "$work/keeper"
