@@ -403,8 +403,8 @@ play_rows() {
   row "      in a window" "$(ms "$(med "$work/$1.winplay")")" "printed" "-"
   echo "        [$(runs_of "$work/$1.winplay")]"
 }
-play_rows linux "Linux: PLAY to the Hall's connect, Staging"
-play_rows classic "Linux: PLAY to the Hall's connect, dosbox"
-((with_wine)) && play_rows wine "Wine: PLAY to the Hall's connect, Staging"
+play_rows linux "Linux: PLAY to connect, Staging"
+play_rows classic "Linux: PLAY to connect, dosbox"
+((with_wine)) && play_rows wine "Wine: PLAY to connect, Staging"
 exec 7>&-
 exit 0
