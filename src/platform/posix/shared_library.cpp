@@ -15,4 +15,6 @@ Result<SharedLibrary> SharedLibrary::open(const std::string& name) {
 
 void* SharedLibrary::symbol(const char* name) const { return ::dlsym(handle_, name); }
 
+void keep_loaded(std::span<const std::string_view>) {}
+
 }  // namespace zor::platform
