@@ -39,6 +39,12 @@ private_wine_stop() {
   return 0
 }
 
+# Wine's report of a crash in the program's output $1 (the prefix shows no crash dialog, so a
+# crashed program ends at once): prints its first line; status 1 when there is none.
+private_wine_crash() {
+  grep -m 1 -F 'wine: Unhandled' "$1" 2>/dev/null
+}
+
 # The ids of the private prefix $1's processes whose command line holds $2 (any letter case).
 private_wine_pids() {
   local p

@@ -109,14 +109,10 @@ start_launcher() {
 close_launcher() {
   "$CLOSE_HELPER" "$TITLE" || fail "could not ask the launcher's window to close"
   x_wait_exit "$pid" 60
-  local code=$?
+  local code=$? crash
   pid=""
-  [[ $code == 0 ]] && return 0
-  # Under Wine with software OpenGL on a loaded machine the launcher has now and then ended by a
-  # page fault or a kill while closing, after the game had ended and been reported. The closing
-  # itself is the smoke test's to check; here it is told, with the launcher's last words.
-  echo "wine-play: WARNING: the launcher ended with exit code $code while closing:" \
-       "$(grep -v -e '^ALSA' -e '^wine: Read access denied' "$work/launcher-$runs.log" | tail -n 3)" >&2
+  crash="$(private_wine_crash "$work/launcher-$runs.log")" && fail "the launcher crashed while closing: $crash"
+  [[ $code == 0 ]] || fail "the launcher ended with exit code $code while closing (124: not within 60 s)"
 }
 
 # A window's text as OCR reads it at $2 times its size, taken from the screen: an OpenGL
