@@ -328,15 +328,19 @@ bool dosbox_takes(const platform::Path& path) {
 
 DosboxPaths dosbox_paths(const platform::Path& program, const platform::Path& data_dir, const platform::Path& config_name,
                          ShortPath short_path) {
-  const auto taken = [&](const platform::Path& path) -> std::optional<platform::Path> {
-    if (dosbox_takes(path)) return path;
+  const auto short_taken = [&](const platform::Path& path) -> std::optional<platform::Path> {
     if (auto short_form = short_path(path); short_form && dosbox_takes(*short_form)) return short_form;
     return std::nullopt;
   };
+  const std::optional<platform::Path> data = dosbox_takes(data_dir) ? data_dir : short_taken(data_dir);
+  const std::optional<platform::Path> short_program = dosbox_takes(program) ? std::nullopt : short_taken(program);
   // The names below the data folder are the launcher's own, which DOSBox takes.
-  const std::optional<platform::Path> data = taken(data_dir);
-  return {taken(program).value_or(program), data ? *data / config_name : config_name,
-          data ? *data / "game" : platform::Path("game")};
+  DosboxPaths paths{short_program.value_or(program), config_name, "game", data_dir};
+  if (!data) return paths;
+  paths.config = *data / config_name;
+  paths.game = *data / "game";
+  if (short_program) paths.working_dir = short_program->parent_path();
+  return paths;
 }
 
 Result<DosboxStart> dosbox_start(const DosboxDialect& dialect, const Settings& settings, const platform::Path& program,
@@ -345,7 +349,8 @@ Result<DosboxStart> dosbox_start(const DosboxDialect& dialect, const Settings& s
   const DosboxPaths paths = dosbox_paths(program, data_dir, config_file.filename(), short_path);
   auto config = dialect_config(dialect, settings, paths.game, setup);
   if (!config) return fail(config.error());
-  return DosboxStart{config_file, std::move(*config), paths.program, dialect_args(dialect, paths.config)};
+  return DosboxStart{config_file, std::move(*config), paths.program, dialect_args(dialect, paths.config),
+                     paths.working_dir};
 }
 
 std::optional<std::string> dosbox_failure(const DosboxDialect& dialect, std::string_view log) {

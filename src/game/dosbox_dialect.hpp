@@ -56,16 +56,20 @@ bool dosbox_takes(const platform::Path& path);
 // The short form of an existing path, where the system keeps one (platform::short_path).
 using ShortPath = std::optional<platform::Path> (*)(const platform::Path&);
 
-// The program, the configuration file and the game folder of one run, as DOSBox is given them.
+// The program, the configuration file and the game folder of one run, as DOSBox is given them,
+// and the folder it runs in.
 struct DosboxPaths {
   platform::Path program;
   platform::Path config;
   platform::Path game;
+  platform::Path working_dir;
 };
 
-// DOSBox runs in the data folder. Each path is given as it stands when DOSBox takes that, else
-// in its short form when DOSBox takes that; else the configuration file and the game folder are
-// named relative to the data folder, and the program stays as it is.
+// Each path is given as it stands when DOSBox takes that, else in its short form when DOSBox
+// takes that. DOSBox runs in the data folder, and when the data folder has neither form the
+// configuration file and the game folder are named relative to it. Else a program given by its
+// short form runs in its own folder, by that form: there it finds its resources also when the
+// system hands it its long path, as Wine does.
 DosboxPaths dosbox_paths(const platform::Path& program, const platform::Path& data_dir, const platform::Path& config_name,
                          ShortPath short_path);
 
@@ -86,13 +90,15 @@ platform::Path dialect_config_path(const DosboxDialect& dialect, const platform:
 // DOSBox's own arguments for that configuration file.
 std::vector<platform::OsString> dialect_args(const DosboxDialect& dialect, const platform::Path& config);
 
-// Everything one run starts with: the configuration and where it goes, the program and
-// DOSBox's own arguments (after any lead of the runtime's), with the paths in forms it takes.
+// Everything one run starts with: the configuration and where it goes, the program, DOSBox's own
+// arguments (after any lead of the runtime's) and its working folder, with the paths in forms it
+// takes.
 struct DosboxStart {
   platform::Path config_file;
   std::string config;
   platform::Path program;
   std::vector<platform::OsString> args;
+  platform::Path working_dir;
 };
 [[nodiscard]] Result<DosboxStart> dosbox_start(const DosboxDialect& dialect, const Settings& settings,
                                                const platform::Path& program, const platform::Path& data_dir,

@@ -45,7 +45,7 @@ StatusMessage run_emulator(GameContext& game, std::optional<EmulatorProcess>& he
   if (!streams) return StatusMessage::error(streams.error());
   std::vector<platform::OsString> args = emulator_lead_args(runtime, data_dir);
   std::ranges::move(start->args, std::back_inserter(args));
-  auto process = platform::Process::start(start->program, args, data_dir, *streams);
+  auto process = platform::Process::start(start->program, args, start->working_dir, *streams);
   if (!process) return StatusMessage::error(fmt::format("Couldn't start DOSBox: {}", process.error()));
 
   held.reset();

@@ -33,9 +33,9 @@ bool emulator_at_hand(RuntimePaths& runtime);
 
 // Finds DOSBox again when it has gone, prepares the game folder, takes the dialect (the one the
 // runtime knows; else `dialect_now` for this run alone; else it asks DOSBox here), writes the
-// configuration, empties dosbox.log and starts DOSBox in the data folder with its output going
-// there, after the arguments of a Flatpak made for the data folder of the moment, with every
-// path in a form DOSBox takes. On success the new process is held (one still held is let go).
+// configuration, empties dosbox.log and starts DOSBox with its output going there, after the
+// arguments of a Flatpak made for the data folder of the moment, with every path in a form
+// DOSBox takes (and so in the folder `dosbox_paths` gives). On success the new process is held (one still held is let go).
 [[nodiscard]] StatusMessage run_emulator(GameContext& game, std::optional<EmulatorProcess>& held, bool setup,
                                          std::optional<DosboxDialect> dialect_now = std::nullopt);
 

@@ -135,26 +135,31 @@ TEST(DosboxPaths, PlainPathsStandAndOthersTakeTheirShortOrRelativeForm) {
   struct Case {
     std::string_view program, data;
     std::string_view expected_program, expected_data;  // empty data: relative to the data folder
+    std::string_view working_dir;                      // empty: the data folder
   };
   const Case cases[] = {
-      {"/opt/dosbox/dosbox", "/home/O'Brien/My Games/data", "/opt/dosbox/dosbox", "/home/O'Brien/My Games/data"},
+      {"/opt/dosbox/dosbox", "/home/O'Brien/My Games/data", "/opt/dosbox/dosbox", "/home/O'Brien/My Games/data", ""},
+      // The program by its short form runs in its folder, by that form.
       {"/home/Jaś Иван/data/app/dosbox.exe", "/home/Jaś Иван/data", "/home/JAIVAN~1/data/app/dosbox.exe",
-       "/home/JAIVAN~1/data"},
-      {"/opt/dosbox", "/home/O'Brien & 100%/data", "/opt/dosbox", "/home/O'BRIE~1/data"},
+       "/home/JAIVAN~1/data", "/home/JAIVAN~1/data/app"},
+      {"/opt/dosbox", "/home/O'Brien & 100%/data", "/opt/dosbox", "/home/O'BRIE~1/data", ""},
       // A short form DOSBox cannot take either, and none at all.
-      {"/opt/dosbox", "/home/100%/data", "/opt/dosbox", ""},
-      {"/home/Jaś/dosbox", "/home/Jaś/data", "/home/Jaś/dosbox", ""},
-      {"/opt/dosbox", "/home/a\"b/data", "/opt/dosbox", ""},
-      {"/opt/dosbox", "/home/tab\there/data", "/opt/dosbox", ""},
+      {"/opt/dosbox", "/home/100%/data", "/opt/dosbox", "", ""},
+      {"/home/Jaś/dosbox", "/home/Jaś/data", "/home/Jaś/dosbox", "", ""},
+      {"/home/Jaś Иван/data/app/dosbox.exe", "/home/100%/data", "/home/JAIVAN~1/data/app/dosbox.exe", "", ""},
+      {"/opt/dosbox", "/home/a\"b/data", "/opt/dosbox", "", ""},
+      {"/opt/dosbox", "/home/tab\there/data", "/opt/dosbox", "", ""},
   };
   for (const auto& c : cases) {
     for (const std::string_view config : {"zor.conf", "zor-classic.conf"}) {
-      const auto paths = dosbox_paths(platform::path_from_utf8(c.program), platform::path_from_utf8(c.data),
-                                      platform::path_from_utf8(config), test_short_path);
+      const platform::Path data_dir = platform::path_from_utf8(c.data);
+      const auto paths =
+          dosbox_paths(platform::path_from_utf8(c.program), data_dir, platform::path_from_utf8(config), test_short_path);
       const platform::Path data = platform::path_from_utf8(c.expected_data);
       EXPECT_EQ(paths.program, platform::path_from_utf8(c.expected_program)) << c.data;
       EXPECT_EQ(paths.config, data / config) << c.data;
       EXPECT_EQ(paths.game, data / "game") << c.data;
+      EXPECT_EQ(paths.working_dir, c.working_dir.empty() ? data_dir : platform::path_from_utf8(c.working_dir)) << c.data;
     }
   }
 }
@@ -172,6 +177,7 @@ TEST(DosboxPaths, TheRunIsStartedWithTheFormsChosen) {
     EXPECT_EQ(start->args, dialect_args(dialect, name));
     EXPECT_NE(start->config.find("\nmount x \"game\"\nx:\n"), std::string::npos) << start->config;
     EXPECT_EQ(start->program, platform::path_from_utf8("/usr/bin/dosbox"));
+    EXPECT_EQ(start->working_dir, data);
     EXPECT_EQ(name, classic ? "zor-classic.conf" : "zor.conf");
   }
   const platform::Path plain = platform::path_from_utf8("/home/jas/data");

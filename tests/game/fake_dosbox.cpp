@@ -23,6 +23,10 @@
 
 #include "platform/platform.hpp"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 using namespace zor;
@@ -55,7 +59,7 @@ bool same_file(const platform::Path& a, const platform::Path& b) {
 // What DOSBox needs to run the start-up script; the empty text when all is well. What DOSBox
 // cannot read it tells as DOSBox Staging does, in its log with exit code 0 (or, for its own
 // folder on Windows, 3), and `gave_up` is set.
-std::string check([[maybe_unused]] const char* program_name, const std::vector<platform::OsString>& args, bool& gave_up) {
+std::string check(const std::vector<platform::OsString>& args, bool& gave_up) {
   std::vector<std::string> a;
   for (const auto& arg : args) a.push_back(platform::display_os(arg));
   if (a.size() != 6 || a[0] != "--noprimaryconf" || a[1] != "--nolocalconf" || a[2] != "--conf" ||
@@ -63,9 +67,14 @@ std::string check([[maybe_unused]] const char* program_name, const std::vector<p
     return "unexpected arguments";
   gave_up = true;
 #ifdef _WIN32
-  // DOSBox finds its resources beside the program named in its narrow command line, where
-  // letters outside the ANSI code page have become question marks.
-  if (std::error_code ec; !fs::is_regular_file(fs::path(program_name), ec)) {
+  // DOSBox looks for its resources beside its program file and in its working folder, both by
+  // their ANSI names, where letters outside the code page have become question marks.
+  char module[MAX_PATH] = {};
+  char folder[MAX_PATH] = {};
+  ::GetModuleFileNameA(nullptr, module, MAX_PATH);
+  ::GetCurrentDirectoryA(MAX_PATH, folder);
+  if (std::error_code ec; !fs::is_regular_file(fs::path(module), ec) &&
+                          !fs::is_regular_file(fs::path(folder) / fs::path(module).filename(), ec)) {
     std::puts("2027-01-03 12:00:00.000 | ABORT: RENDER: Error setting fallback shaders, exiting");
     std::exit(3);
   }
@@ -76,8 +85,8 @@ std::string check([[maybe_unused]] const char* program_name, const std::vector<p
     return {};
   }
   if (conf.filename() != "zor.conf") return "the configuration is not zor.conf";
-  const platform::Path here = fs::current_path();
-  if (!same_file(fs::absolute(conf).parent_path(), here)) return "not started in the data folder";
+  // Where the launcher keeps it, named from the working folder.
+  const platform::Path data = fs::absolute(conf).parent_path();
   auto text = platform::read_file(conf);
   if (!text) return "cannot read zor.conf: " + text.error();
   const auto lines = split_lines(*text);
@@ -90,7 +99,7 @@ std::string check([[maybe_unused]] const char* program_name, const std::vector<p
     std::puts("2027-01-03 12:00:00.000 | MOUNT: Can't create drive from file.");
     return {};
   }
-  if (!same_file(fs::absolute(drive), here / "game")) return "mount is not the game folder";
+  if (!same_file(fs::absolute(drive), data / "game")) return "mount is not the game folder beside zor.conf";
   gave_up = false;
   std::error_code ec;
   const std::string& command = lines[33];
@@ -147,7 +156,7 @@ int main(int argc, char** argv) {
   }
   bool gave_up = false;
   const std::string problem =
-      !word(0, "-conf") ? check(argv[0], args, gave_up)
+      !word(0, "-conf") ? check(args, gave_up)
       : args.size() == 2 && platform::Path(args[1]).filename() == "zor-classic.conf" ? std::string()
                                                                                    : "unexpected classic arguments";
   if (!problem.empty()) {

@@ -44,11 +44,7 @@ shot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$SHOTS/$1.png"; }
 
 # ---- the private prefix ---------------------------------------------------------------------
 started=$(date +%s.%N)
-private_wine_make "$prefix"
-case $? in
-  2) echo "desktop: no Wine prefix to copy (scripts/win-deps.sh), skipped"; exit 77 ;;
-  1) echo "desktop: the Wine prefix cannot be copied" >&2; exit 1 ;;
-esac
+private_wine_make_for_test "$prefix" desktop
 # Wine links the user's Desktop and the like to the home folder; here they are folders of the
 # prefix, so that no shortcut lands outside the test.
 for link in "$prefix"/drive_c/users/*/*; do

@@ -24,6 +24,16 @@ private_wine_make() {
   return 1
 }
 
+# private_wine_make for a test named $2: ends it as skipped (77) when there is no shared prefix,
+# as failed when it cannot be copied.
+private_wine_make_for_test() {
+  private_wine_make "$1"
+  case $? in
+    2) echo "$2: no Wine prefix to copy (scripts/win-deps.sh), skipped"; exit 77 ;;
+    1) echo "$2: the Wine prefix cannot be copied" >&2; exit 1 ;;
+  esac
+}
+
 # x_session_clean_on_exit (x_session.sh) that also ends the private prefix $1's programs first.
 #   private_wine_clean_on_exit PREFIX FOLDER [PID_VARIABLE...]
 private_wine_clean_on_exit() {

@@ -21,11 +21,7 @@ work="$(mktemp -d)"
 prefix="$work/wineprefix"
 private_wine_clean_on_exit "$prefix" "$work" pid
 if [[ "$MODE" == wine ]]; then
-  private_wine_make "$prefix"
-  case $? in
-    2) echo "smoke: no Wine prefix to copy (scripts/win-deps.sh), skipped"; exit 77 ;;
-    1) echo "smoke: the Wine prefix cannot be copied" >&2; exit 1 ;;
-  esac
+  private_wine_make_for_test "$prefix" smoke
 fi
 x_session_start || { echo "smoke: Xvfb does not start, skipped"; exit 77; }
 mkdir -p "$work/home"

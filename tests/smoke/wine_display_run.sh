@@ -13,10 +13,6 @@ x_session_need wine-display Xvfb wine
 work="$(mktemp -d)"
 prefix="$work/wineprefix"
 private_wine_clean_on_exit "$prefix" "$work"
-private_wine_make "$prefix"
-case $? in
-  2) echo "wine-display: no Wine prefix to copy (scripts/win-deps.sh), skipped"; exit 77 ;;
-  1) echo "wine-display: the Wine prefix cannot be copied" >&2; exit 1 ;;
-esac
+private_wine_make_for_test "$prefix" wine-display
 x_session_start || { echo "wine-display: Xvfb does not start, skipped"; exit 77; }
 ZOR_WINE_KEEP_DISPLAY=1 ZOR_WINEPREFIX="$prefix" bash "$REPO_ROOT/scripts/wine-run.sh" "$@"
