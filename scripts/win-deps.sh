@@ -147,13 +147,17 @@ init_wine_prefix() {
   unset DISPLAY WAYLAND_DISPLAY
   export WINEPREFIX="$WINE_PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wineboot --init
+  # A crash ends the program at once with Wine's report on its standard error, rather than
+  # holding it behind a dialog that nobody on a test display answers.
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
   # The registry files are written when wineserver exits.
   wineserver -w
 }
 
 ensure_wine_prefix() {
   local stamp
-  stamp="$STAMPS/wineprefix-$(dpkg-query -W -f='${Version}' wine64)"
+  # The number counts changes to how the prefix is made, so an older one is made again.
+  stamp="$STAMPS/wineprefix-2-$(dpkg-query -W -f='${Version}' wine64)"
   if [[ -f $stamp && -f $WINE_PREFIX/system.reg && -O $WINE_PREFIX ]]; then
     return 0
   fi

@@ -79,7 +79,7 @@ int main() {
   std::size_t bytes = 0;
   for (const auto& [name, content] : copy) bytes += content.size();
   if (!tools::write_copy_folder(copy, root / "copy") || !tools::write_copy_zip(copy, root / "copy.zip")) {
-    std::fprintf(stderr, "cannot write the synthetic copy below %s\n", root.c_str());
+    std::fprintf(stderr, "cannot write the synthetic copy below %s\n", platform::display(root).c_str());
     return 1;
   }
   std::printf("synthetic copy: %zu files, %.2f MB; zip %.2f MB\n", copy.size(), bytes / 1e6,

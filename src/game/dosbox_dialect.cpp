@@ -7,7 +7,6 @@
 #include <charconv>
 #include <thread>
 
-#include "game/emulator.hpp"
 #include "platform/process.hpp"
 
 namespace zor {
@@ -39,6 +38,55 @@ void rename_key(std::string& text, std::string_view from, std::string_view to) {
   }
 }
 
+struct PictureValues {
+  std::string_view integer_scaling;
+  std::string_view shader;
+};
+
+PictureValues picture_values(Picture picture) {
+  switch (picture) {
+    case Picture::PixelPerfect:
+      return {"vertical", "sharp"};
+    case Picture::Crt:
+      return {"auto", "crt-auto"};
+    case Picture::Sharp:
+      break;
+  }
+  return {"off", "sharp"};
+}
+
+// The end both dialects share: the modem on the first serial port, XMS, EMS and UMB, and the
+// start-up script (the game folder as X:, then ZORRUN.BAT or ZORSETUP, then exit).
+std::string modem_dos_and_start_up(std::string_view mount_path, bool setup) {
+  return fmt::format(
+      "[serial]\n"
+      "serial1 = modem listenport:0\n"
+      "\n"
+      "[dos]\n"
+      "xms = true\n"
+      "ems = true\n"
+      "umb = true\n"
+      "\n"
+      "[autoexec]\n"
+      "mount x \"{}\"\n"
+      "x:\n"
+      "cd \\ZOR\n"
+      "{}\n"
+      "exit\n",
+      mount_path, setup ? "ZORSETUP" : "call ZORRUN");
+}
+
+// The game folder's text for the mount line; refused when it would end the quotes or the line.
+Result<std::string> mount_text(const platform::Path& game) {
+  std::string text = platform::display(game);
+  if (text.find_first_of("\"\r\n") != std::string::npos)
+    return fail(fmt::format(
+        "DOSBox can't use a data folder whose path holds a double quote or a line break ({}). "
+        "Set ZOR_DATA to another folder.",
+        text));
+  return text;
+}
+
 struct ClassicPicture {
   std::string_view output;
   std::string_view scaler;
@@ -59,7 +107,7 @@ ClassicPicture classic_picture(Picture picture) {
   return {"opengl", "normal2x", "true", "1280x960"};
 }
 
-std::string classic_config(const Settings& settings, std::string_view mount_path, bool setup) {
+std::string classic_config(const Settings& settings, std::string_view mount, bool setup) {
   const ClassicPicture picture = classic_picture(settings.picture);
   return fmt::format(
       "[sdl]\n"
@@ -84,7 +132,51 @@ std::string classic_config(const Settings& settings, std::string_view mount_path
       "\n"
       "{}",
       settings.fullscreen ? "true" : "false", picture.window, picture.output, picture.aspect, picture.scaler,
-      modem_dos_and_start_up(mount_path, setup));
+      modem_dos_and_start_up(mount, setup));
+}
+
+// Staging's log lines begin with a time stamp: "2027-01-03 12:03:39.352 | MOUNT: ...".
+std::string_view without_time_stamp(std::string_view line) {
+  constexpr std::string_view BAR = " | ";
+  if (const auto at = line.find(BAR); at != std::string_view::npos && at < 32 && line.substr(0, at).find_first_not_of("0123456789-:. ") == std::string_view::npos)
+    return line.substr(at + BAR.size());
+  return line;
+}
+
+std::string_view trimmed_end(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+  return line;
+}
+
+std::optional<std::string> staging_failure(std::string_view log) {
+  constexpr std::string_view FAILURES[] = {"CONFIG: Can't open custom config file", "MOUNT:", "ABORT:"};
+  for (std::size_t start = 0; start < log.size();) {
+    const std::size_t end = std::min(log.find('\n', start), log.size());
+    const std::string_view line = trimmed_end(without_time_stamp(log.substr(start, end - start)));
+    for (const std::string_view failure : FAILURES)
+      if (line.starts_with(failure)) return std::string(line);
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> classic_failure(std::string_view log) {
+  // A line or two of its shutdown may follow the reason.
+  constexpr int LAST_LINES = 4;
+  int seen = 0;
+  std::size_t end = log.size();
+  while (end > 0 && seen < LAST_LINES) {
+    const std::size_t start = log.find_last_of('\n', end - 1);
+    const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
+    const std::string_view line = trimmed_end(log.substr(from, end - from));
+    if (!line.empty()) {
+      ++seen;
+      if (const auto at = line.find("Exit to error:"); at != std::string_view::npos) return std::string(line.substr(at));
+    }
+    if (start == std::string_view::npos) break;
+    end = start;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -169,13 +261,46 @@ DosboxDialect take_dialect_probe(RuntimePaths& runtime, const DialectProbe& prob
   return probe.answer.value_or(DosboxDialect{});
 }
 
-Result<std::string> dialect_config(const DosboxDialect& dialect, const Settings& settings,
-                                   const platform::Path& game_root, bool setup) {
-  auto text = emulator_config(settings, game_root, setup);
+Result<std::string> emulator_config(const Settings& settings, const platform::Path& game, bool setup) {
+  auto mount = mount_text(game);
+  if (!mount) return mount;
+  const PictureValues picture = picture_values(settings.picture);
+  return fmt::format(
+      "[sdl]\n"
+      "fullscreen = {}\n"
+      "window_size = large\n"
+      "\n"
+      "[render]\n"
+      "aspect = auto\n"
+      "integer_scaling = {}\n"
+      "shader = {}\n"
+      "\n"
+      "[dosbox]\n"
+      "machine = ega\n"
+      "memsize = 16\n"
+      "\n"
+      "[cpu]\n"
+      "core = normal\n"
+      "cputype = 386\n"
+      "cpu_cycles = 8000\n"
+      "\n"
+      "[mouse]\n"
+      "mouse_capture = nomouse\n"
+      "\n"
+      "{}",
+      settings.fullscreen ? "true" : "false", picture.integer_scaling, picture.shader,
+      modem_dos_and_start_up(*mount, setup));
+}
+
+Result<std::string> dialect_config(const DosboxDialect& dialect, const Settings& settings, const platform::Path& game,
+                                   bool setup) {
+  if (dialect.kind == DosboxDialect::Kind::Classic) {
+    auto mount = mount_text(game);
+    if (!mount) return mount;
+    return classic_config(settings, *mount, setup);
+  }
+  auto text = emulator_config(settings, game, setup);
   if (!text) return text;
-  if (dialect.kind == DosboxDialect::Kind::Classic)
-    return classic_config(settings, platform::display(game_root), setup);
-  if (dialect.kind != DosboxDialect::Kind::Staging) return text;
   const std::pair release{dialect.major, dialect.minor};
   if (release < std::pair{0, 83}) {
     rename_key(*text, "window_size = ", "windowresolution = ");
@@ -189,11 +314,47 @@ platform::Path dialect_config_path(const DosboxDialect& dialect, const platform:
   return data_dir / (dialect.kind == DosboxDialect::Kind::Classic ? "zor-classic.conf" : "zor.conf");
 }
 
-std::vector<platform::OsString> dialect_args(const DosboxDialect& dialect, const platform::Path& config_path) {
-  if (dialect.kind == DosboxDialect::Kind::Classic) return {platform::os_from_utf8("-conf"), config_path.native()};
+std::vector<platform::OsString> dialect_args(const DosboxDialect& dialect, const platform::Path& config) {
+  if (dialect.kind == DosboxDialect::Kind::Classic) return {platform::os_from_utf8("-conf"), config.native()};
   return {platform::os_from_utf8("--noprimaryconf"), platform::os_from_utf8("--nolocalconf"),
-          platform::os_from_utf8("--conf"),          config_path.native(),
+          platform::os_from_utf8("--conf"),          config.native(),
           platform::os_from_utf8("--set"),           platform::os_from_utf8("startup_verbosity=quiet")};
+}
+
+bool dosbox_takes(const platform::Path& path) {
+  const std::string text = platform::display(path);
+  return std::ranges::all_of(text, [](char c) { return c >= 0x20 && c <= 0x7e && c != '"' && c != '%'; });
+}
+
+DosboxPaths dosbox_paths(const platform::Path& program, const platform::Path& data_dir, const platform::Path& config_name,
+                         ShortPath short_path) {
+  const auto short_taken = [&](const platform::Path& path) -> std::optional<platform::Path> {
+    if (auto short_form = short_path(path); short_form && dosbox_takes(*short_form)) return short_form;
+    return std::nullopt;
+  };
+  const std::optional<platform::Path> data = dosbox_takes(data_dir) ? data_dir : short_taken(data_dir);
+  const std::optional<platform::Path> short_program = dosbox_takes(program) ? std::nullopt : short_taken(program);
+  // The names below the data folder are the launcher's own, which DOSBox takes.
+  DosboxPaths paths{short_program.value_or(program), config_name, "game", data_dir};
+  if (!data) return paths;
+  paths.config = *data / config_name;
+  paths.game = *data / "game";
+  if (short_program) paths.working_dir = short_program->parent_path();
+  return paths;
+}
+
+Result<DosboxStart> dosbox_start(const DosboxDialect& dialect, const Settings& settings, const platform::Path& program,
+                                 const platform::Path& data_dir, bool setup, ShortPath short_path) {
+  const platform::Path config_file = dialect_config_path(dialect, data_dir);
+  const DosboxPaths paths = dosbox_paths(program, data_dir, config_file.filename(), short_path);
+  auto config = dialect_config(dialect, settings, paths.game, setup);
+  if (!config) return fail(config.error());
+  return DosboxStart{config_file, std::move(*config), paths.program, dialect_args(dialect, paths.config),
+                     paths.working_dir};
+}
+
+std::optional<std::string> dosbox_failure(const DosboxDialect& dialect, std::string_view log) {
+  return dialect.kind == DosboxDialect::Kind::Classic ? classic_failure(log) : staging_failure(log);
 }
 
 }  // namespace zor

@@ -1,5 +1,7 @@
 #pragma once
-// Which DOSBox the launcher drives, and the configuration and command line each one takes.
+// Which DOSBox the launcher drives, and everything one run of it takes in that DOSBox's words:
+// the configuration file, the paths as it can read them, the command line, and the failures its
+// log tells of.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -44,13 +46,68 @@ bool dialect_known(const RuntimePaths& runtime);
 // next run asks again. Gives the dialect for a run now: the answer, or the current Staging.
 DosboxDialect take_dialect_probe(RuntimePaths& runtime, const DialectProbe& probe);
 
-// The configuration for one run in the dialect's words, and the file it goes into. Staging
-// before 0.83 knows `window_size` and `shader` by older names, and before 0.82 `cpu_cycles`.
+// ---- the paths DOSBox is given
+
+// Whether DOSBox takes a path's text as it stands, on its command line and in the quoted mount
+// line: printable ASCII (DOSBox reads file names as ANSI text) without '"', which would end the
+// quotes, and without '%', which expands in the start-up section as in a batch file.
+bool dosbox_takes(const platform::Path& path);
+
+// The short form of an existing path, where the system keeps one (platform::short_path).
+using ShortPath = std::optional<platform::Path> (*)(const platform::Path&);
+
+// The program, the configuration file and the game folder of one run, as DOSBox is given them,
+// and the folder it runs in.
+struct DosboxPaths {
+  platform::Path program;
+  platform::Path config;
+  platform::Path game;
+  platform::Path working_dir;
+};
+
+// Each path is given as it stands when DOSBox takes that, else in its short form when DOSBox
+// takes that. DOSBox runs in the data folder, and when the data folder has neither form the
+// configuration file and the game folder are named relative to it. Else a program given by its
+// short form runs in its own folder, by that form: there it finds its resources also when the
+// system hands it its long path, as Wine does.
+DosboxPaths dosbox_paths(const platform::Path& program, const platform::Path& data_dir, const platform::Path& config_name,
+                         ShortPath short_path);
+
+// ---- one run
+
+// zor.conf, the current Staging's configuration for one run: the picture and full-screen
+// settings, `game` mounted as X: and the command (ZORRUN.BAT to play, ZORSETUP for setup).
+// Refused when the game folder's text holds a double quote or a line break, which would end the
+// quoted path and add commands of its own.
+[[nodiscard]] Result<std::string> emulator_config(const Settings& settings, const platform::Path& game, bool setup);
+
+// The configuration in the dialect's words. Staging before 0.83 knows `window_size` and
+// `shader` by older names, and before 0.82 `cpu_cycles`; classic DOSBox has its own file.
 [[nodiscard]] Result<std::string> dialect_config(const DosboxDialect& dialect, const Settings& settings,
-                                                 const platform::Path& game_root, bool setup);
+                                                 const platform::Path& game, bool setup);
 platform::Path dialect_config_path(const DosboxDialect& dialect, const platform::Path& data_dir);
 
 // DOSBox's own arguments for that configuration file.
-std::vector<platform::OsString> dialect_args(const DosboxDialect& dialect, const platform::Path& config_path);
+std::vector<platform::OsString> dialect_args(const DosboxDialect& dialect, const platform::Path& config);
+
+// Everything one run starts with: the configuration and where it goes, the program, DOSBox's own
+// arguments (after any lead of the runtime's) and its working folder, with the paths in forms it
+// takes.
+struct DosboxStart {
+  platform::Path config_file;
+  std::string config;
+  platform::Path program;
+  std::vector<platform::OsString> args;
+  platform::Path working_dir;
+};
+[[nodiscard]] Result<DosboxStart> dosbox_start(const DosboxDialect& dialect, const Settings& settings,
+                                               const platform::Path& program, const platform::Path& data_dir,
+                                               bool setup, ShortPath short_path = platform::short_path);
+
+// The line of a run's dosbox.log that says DOSBox failed, whatever its exit code: Staging's
+// "CONFIG: Can't open custom config file", its "MOUNT:" failures and "ABORT:" anywhere in the
+// log (without the time stamp before them); classic DOSBox's "Exit to error:" among its last
+// lines, where it says why it gave up as it ends.
+std::optional<std::string> dosbox_failure(const DosboxDialect& dialect, std::string_view log);
 
 }  // namespace zor

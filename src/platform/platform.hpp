@@ -48,6 +48,11 @@ std::optional<Path> known_folder(KnownFolder folder);
 // cannot be resolved, for instance because nothing exists there.
 std::optional<Path> canonical(const Path& path);
 
+// Windows: the path of an existing file or folder in its 8.3 short form, for programs that take
+// only ANSI paths; where the volume keeps no short name for a part, that part stays long. POSIX:
+// none.
+std::optional<Path> short_path(const Path& path);
+
 // ---- environment and command line --------------------------------------------------------
 
 // The variable's value when it exists; an empty value is a value.

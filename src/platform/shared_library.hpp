@@ -1,7 +1,9 @@
 #pragma once
 // A shared library opened while the program runs: for a dependency that only some of a run's
 // work needs, so the program's start does not pay for loading it.
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/result.hpp"
@@ -29,5 +31,10 @@ class SharedLibrary {
   explicit SharedLibrary(void* handle) : handle_(handle) {}
   void* handle_ = nullptr;
 };
+
+// Keeps each of the named libraries that is loaded now in memory until the process ends, however
+// often it is freed: for a library whose own unloading is not safe. Windows only; elsewhere it
+// does nothing.
+void keep_loaded(std::span<const std::string_view> names);
 
 }  // namespace zor::platform

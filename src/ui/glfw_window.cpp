@@ -16,6 +16,7 @@
 #include "look/scale.hpp"
 #include "look/theme.hpp"
 #include "platform/memory.hpp"
+#include "platform/shared_library.hpp"
 #include "ui/frame.hpp"
 
 // The toolkit's OpenGL loader leaves out what only our own textures use.
@@ -212,9 +213,20 @@ void rescale(GLFWwindow* w, const WindowParameters& p, float scale) {
 
 }  // namespace
 
+bool start_glfw() {
+  if (!glfwInit()) return false;
+  // GLFW loads the first XInput it finds and frees it at glfwTerminate. Wine's XInput waits at
+  // its unloading for its update thread to say it is done, a step before the thread leaves the
+  // library's code: a thread held up in that gap runs into unmapped memory as the window closes.
+  static constexpr std::string_view XINPUT[] = {"xinput1_4.dll", "xinput1_3.dll", "xinput9_1_0.dll",
+                                                "xinput1_2.dll", "xinput1_1.dll"};
+  platform::keep_loaded(XINPUT);
+  return true;
+}
+
 Status run_window(const WindowParameters& p, const std::function<App()>& build, Desktop& desktop) {
   glfwSetErrorCallback(remember_failure);
-  if (!glfwInit()) return fail(glfw_failure);
+  if (!start_glfw()) return fail(glfw_failure);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
   // Opened at the monitor's content scale: 640 x 540 logical pixels are 960 x 810 at 150 %.

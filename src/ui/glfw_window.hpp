@@ -19,6 +19,10 @@ struct WindowParameters {
   int icon_size = 0;
 };
 
+// Starts GLFW; false when it cannot. What it loads that must outlive glfwTerminate stays
+// loaded until the process ends.
+[[nodiscard]] bool start_glfw();
+
 // Opens the window, builds the application once the toolkit exists (before the first frame),
 // and draws frames until the window closes. The error is the toolkit's description of what failed.
 [[nodiscard]] Status run_window(const WindowParameters& parameters, const std::function<App()>& build, Desktop& desktop);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <tuple>
 
 #include "dos_run.hpp"
 #include "game/emulator.hpp"
@@ -24,10 +25,17 @@ enum class Emulator { Classic, Staging };
 const char* emulator_name(Emulator emulator) { return emulator == Emulator::Classic ? "classic" : "staging"; }
 void PrintTo(Emulator emulator, std::ostream* out) { *out << emulator_name(emulator); }
 
-class PlayChain : public ::testing::TestWithParam<Emulator> {
+// The emulator, and the folder of the player's own below which the data folder lies (none: a
+// plain one).
+using ChainParam = std::tuple<Emulator, std::string_view>;
+
+class PlayChainBase : public ::testing::Test {
  protected:
+  PlayChainBase(Emulator emulator, std::string_view user)
+      : emulator_(emulator), data_(dir_.path() / platform::path_from_utf8(user) / "data") {}
+
   void SetUp() override {
-    if (GetParam() == Emulator::Classic) {
+    if (emulator_ == Emulator::Classic) {
       dosbox_ = find_dosbox();
       if (!dosbox_) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
     } else {
@@ -47,7 +55,7 @@ class PlayChain : public ::testing::TestWithParam<Emulator> {
     // Only the test's keys and screen log come before the launcher's configuration: a second
     // file whose start-up lines run first. Staging draws without OpenGL's shaders, which cost a
     // lot in software; the picture is not looked at.
-    const bool staging = GetParam() == Emulator::Staging;
+    const bool staging = emulator_ == Emulator::Staging;
     write(dir_ / "keys.conf", std::string(staging ? "[sdl]\noutput = texture\n\n" : "") +
                                   "[mixer]\nnosound = true\n\n[autoexec]\nSET ZORKEYS=X:\\ZOR\\KEYS.TXT\n"
                                   "SET ZORLOG=X:\\ZOR\\SCREEN.TXT\n");
@@ -94,9 +102,10 @@ class PlayChain : public ::testing::TestWithParam<Emulator> {
 
   std::string screen() { return platform::read_file(game_dir(data_) / "SCREEN.TXT").value_or(""); }
 
+  Emulator emulator_;
   std::optional<platform::Path> dosbox_;
   TempDir dir_;
-  platform::Path data_ = dir_ / "data";
+  platform::Path data_;
   // No window, no sound device; dosbox keeps its own files in $HOME, Staging in XDG's folders.
   ScopedEnv home_{"HOME", dir_.path().native()};
   ScopedEnv config_{"XDG_CONFIG_HOME", (dir_ / "config").native()};
@@ -104,6 +113,17 @@ class PlayChain : public ::testing::TestWithParam<Emulator> {
   ScopedEnv cache_{"XDG_CACHE_HOME", (dir_ / "cache").native()};
   ScopedEnv video_{"SDL_VIDEODRIVER", platform::os_from_utf8("dummy")};
   ScopedEnv audio_{"SDL_AUDIODRIVER", platform::os_from_utf8("dummy")};
+};
+
+class PlayChain : public PlayChainBase, public ::testing::WithParamInterface<Emulator> {
+ protected:
+  PlayChain() : PlayChainBase(GetParam(), "") {}
+};
+
+// Players whose user names DOSBox cannot read in a path as it stands.
+class PlayChainInUserFolder : public PlayChainBase, public ::testing::WithParamInterface<ChainParam> {
+ protected:
+  PlayChainInUserFolder() : PlayChainBase(std::get<0>(GetParam()), std::get<1>(GetParam())) {}
 };
 
 hall::HallOptions options(bool offer_update) {
@@ -142,6 +162,25 @@ TEST_P(PlayChain, RestartRunsTheHallProgramAgain) {
   const std::string shown = screen();
   EXPECT_NE(shown.find("starting it again"), std::string::npos) << shown;
 }
+
+TEST_P(PlayChainInUserFolder, SavedKeyLogsInAndQLeaves) {
+  RunningHall hall(options(false), store_with("Tester", "letmein"));
+  EXPECT_EQ(play(hall, "Q"), StatusMessage::ok("Game closed. Farewell - may your road be safe."))
+      << read(data_ / "dosbox.log");
+  const auto events = hall.events();
+  EXPECT_EQ(count(events, "login Tester"), 1);
+  EXPECT_EQ(count(events, "leave Tester"), 1);
+  EXPECT_NE(screen().find("Hail, Tester"), std::string::npos) << screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, PlayChainInUserFolder,
+                         ::testing::Combine(::testing::Values(Emulator::Classic, Emulator::Staging),
+                                            ::testing::Values("Jaś Иван", "O'Brien & 100%")),
+                         [](const auto& info) {
+                           const std::string_view user = std::get<1>(info.param);
+                           return std::string(emulator_name(std::get<0>(info.param))) +
+                                  (user.starts_with("Ja") ? "_non_ascii" : "_percent");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Emulators, PlayChain, ::testing::Values(Emulator::Classic, Emulator::Staging),
                          [](const auto& info) { return std::string(emulator_name(info.param)); });

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "game/dosbox_dialect.hpp"
-#include "game/emulator.hpp"
 #include <map>
 #include <thread>
 
@@ -117,6 +116,75 @@ TEST(DosboxDialect, ClassicGetsTheSameMachineInItsOwnWords) {
   const platform::Path data = platform::path_from_utf8("/data");
   EXPECT_EQ(dialect_config_path(classic, data), data / "zor-classic.conf");
   EXPECT_EQ(dialect_args(classic, data / "zor-classic.conf"), args({"-conf", "config"}, data / "zor-classic.conf"));
+}
+
+// Short forms as a volume with 8.3 names would give them.
+std::optional<platform::Path> test_short_path(const platform::Path& path) {
+  static const std::map<std::string, std::string> SHORT = {
+      {"/home/Jaś Иван/data", "/home/JAIVAN~1/data"},
+      {"/home/Jaś Иван/data/app/dosbox.exe", "/home/JAIVAN~1/data/app/dosbox.exe"},
+      {"/home/O'Brien & 100%/data", "/home/O'BRIE~1/data"},
+      {"/home/100%/data", "/home/100%~1/data"},
+  };
+  const auto found = SHORT.find(platform::display(path));
+  if (found == SHORT.end()) return std::nullopt;
+  return platform::path_from_utf8(found->second);
+}
+
+TEST(DosboxPaths, PlainPathsStandAndOthersTakeTheirShortOrRelativeForm) {
+  struct Case {
+    std::string_view program, data;
+    std::string_view expected_program, expected_data;  // empty data: relative to the data folder
+    std::string_view working_dir;                      // empty: the data folder
+  };
+  const Case cases[] = {
+      {"/opt/dosbox/dosbox", "/home/O'Brien/My Games/data", "/opt/dosbox/dosbox", "/home/O'Brien/My Games/data", ""},
+      // The program by its short form runs in its folder, by that form.
+      {"/home/Jaś Иван/data/app/dosbox.exe", "/home/Jaś Иван/data", "/home/JAIVAN~1/data/app/dosbox.exe",
+       "/home/JAIVAN~1/data", "/home/JAIVAN~1/data/app"},
+      {"/opt/dosbox", "/home/O'Brien & 100%/data", "/opt/dosbox", "/home/O'BRIE~1/data", ""},
+      // A short form DOSBox cannot take either, and none at all.
+      {"/opt/dosbox", "/home/100%/data", "/opt/dosbox", "", ""},
+      {"/home/Jaś/dosbox", "/home/Jaś/data", "/home/Jaś/dosbox", "", ""},
+      {"/home/Jaś Иван/data/app/dosbox.exe", "/home/100%/data", "/home/JAIVAN~1/data/app/dosbox.exe", "", ""},
+      {"/opt/dosbox", "/home/a\"b/data", "/opt/dosbox", "", ""},
+      {"/opt/dosbox", "/home/tab\there/data", "/opt/dosbox", "", ""},
+  };
+  for (const auto& c : cases) {
+    for (const std::string_view config : {"zor.conf", "zor-classic.conf"}) {
+      const platform::Path data_dir = platform::path_from_utf8(c.data);
+      const auto paths =
+          dosbox_paths(platform::path_from_utf8(c.program), data_dir, platform::path_from_utf8(config), test_short_path);
+      const platform::Path data = platform::path_from_utf8(c.expected_data);
+      EXPECT_EQ(paths.program, platform::path_from_utf8(c.expected_program)) << c.data;
+      EXPECT_EQ(paths.config, data / config) << c.data;
+      EXPECT_EQ(paths.game, data / "game") << c.data;
+      EXPECT_EQ(paths.working_dir, c.working_dir.empty() ? data_dir : platform::path_from_utf8(c.working_dir)) << c.data;
+    }
+  }
+}
+
+TEST(DosboxPaths, TheRunIsStartedWithTheFormsChosen) {
+  const Settings s;
+  for (const DosboxDialect dialect : {DosboxDialect{}, DosboxDialect{Kind::Classic, 0, 74}}) {
+    const bool classic = dialect.kind == Kind::Classic;
+    const platform::Path data = platform::path_from_utf8("/home/Jaś/data");
+    const auto start = dosbox_start(dialect, s, platform::path_from_utf8("/usr/bin/dosbox"), data, false, test_short_path);
+    ASSERT_TRUE(start);
+    // Written where the launcher keeps it, named to DOSBox from its working folder.
+    EXPECT_EQ(start->config_file, dialect_config_path(dialect, data));
+    const platform::Path name = start->config_file.filename();
+    EXPECT_EQ(start->args, dialect_args(dialect, name));
+    EXPECT_NE(start->config.find("\nmount x \"game\"\nx:\n"), std::string::npos) << start->config;
+    EXPECT_EQ(start->program, platform::path_from_utf8("/usr/bin/dosbox"));
+    EXPECT_EQ(start->working_dir, data);
+    EXPECT_EQ(name, classic ? "zor-classic.conf" : "zor.conf");
+  }
+  const platform::Path plain = platform::path_from_utf8("/home/jas/data");
+  const auto start = dosbox_start({}, s, platform::path_from_utf8("/usr/bin/dosbox"), plain, true, test_short_path);
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->config, *emulator_config(s, plain / "game", true));
+  EXPECT_EQ(start->args, dialect_args({}, plain / "zor.conf"));
 }
 
 // The question as DOSBox gets it, in a stand-in that answers as it is told.

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "game/emulator.hpp"
+#include "game/dosbox_dialect.hpp"
 #include "core/build_constants.hpp"
 #include "game/game_copy.hpp"
 #include "game_fixture.hpp"
@@ -253,9 +254,13 @@ TEST_F(RunEmulator, ARelativeOrEmptyDataFolderIsGivenAsAnAbsolutePath) {
   }
 }
 
-// Classic DOSBox ends with code 0 after its own failures; the last lines of its log tell.
-TEST_F(RunEmulator, ClassicDosboxsOwnFailureInItsLogIsAnError) {
+// DOSBox ends with code 0 after failures of its own too (a configuration it could not read, a
+// game folder it could not mount, classic DOSBox giving up); its log tells.
+TEST_F(RunEmulator, DosboxsOwnFailureInItsLogIsAnError) {
   const std::string sdl_failure = "Exit to error: Can't init SDL No available video device";
+  const std::string stamp = "2027-01-03 12:03:39.352 | ";
+  const std::string conf_failure = "CONFIG: Can't open custom config file 'C:\\Users\\Ja?\\zor.conf'";
+  const DosboxDialect classic{DosboxDialect::Kind::Classic, 0, 74};
   struct Case {
     std::string_view name;
     DosboxDialect dialect;
@@ -265,15 +270,24 @@ TEST_F(RunEmulator, ClassicDosboxsOwnFailureInItsLogIsAnError) {
   };
   std::string long_session;
   for (int i = 0; i < 20; ++i) long_session += "line " + std::to_string(i) + "\n";
+  const auto stopped = [&](const std::string& why) { return StatusMessage::error(std::string(STOPPED) + " " + why); };
+  const StatusMessage farewell = StatusMessage::ok(std::string(FAREWELL));
   const Case cases[] = {
-      {"classic that gave up", {DosboxDialect::Kind::Classic, 0, 74}, "---\n" + sdl_failure + "\n\n", "0",
-       StatusMessage::error(std::string(STOPPED) + " " + sdl_failure)},
-      {"classic that gave up with a code", {DosboxDialect::Kind::Classic, 0, 74}, sdl_failure + "\r\n", "1",
-       StatusMessage::error(std::string(STOPPED) + " " + sdl_failure)},
-      {"classic that closed", {DosboxDialect::Kind::Classic, 0, 74}, "Shutdown\n", "0", StatusMessage::ok(std::string(FAREWELL))},
-      {"classic, the line long before the end", {DosboxDialect::Kind::Classic, 0, 74}, sdl_failure + "\n" + long_session,
-       "0", StatusMessage::ok(std::string(FAREWELL))},
-      {"Staging", {}, sdl_failure + "\n", "0", StatusMessage::ok(std::string(FAREWELL))},
+      {"classic that gave up", classic, "---\n" + sdl_failure + "\n\n", "0", stopped(sdl_failure)},
+      {"classic that gave up with a code", classic, sdl_failure + "\r\n", "1", stopped(sdl_failure)},
+      {"classic that closed", classic, "Shutdown\n", "0", farewell},
+      {"classic, the line long before the end", classic, sdl_failure + "\n" + long_session, "0", farewell},
+      {"Staging's configuration not read", {}, stamp + conf_failure + "\n" + long_session, "0", stopped(conf_failure)},
+      {"Staging's mount failed", {}, stamp + "MOUNT: Can't create drive from file. \n" + long_session, "0",
+       stopped("MOUNT: Can't create drive from file.")},
+      {"Staging's image not found", {DosboxDialect::Kind::Staging, 0, 82}, stamp + "MOUNT: Image file not found.\r\n",
+       "0", stopped("MOUNT: Image file not found.")},
+      {"Staging gave up", {}, stamp + "ABORT: RENDER: Error setting fallback shaders, exiting\n", "3",
+       stopped("ABORT: RENDER: Error setting fallback shaders, exiting")},
+      {"Staging that played", {}, stamp + "CONFIG: Loaded custom config file 'zor.conf'\n" + stamp + "atexit\n", "0",
+       farewell},
+      {"Staging with classic's words", {}, sdl_failure + "\n", "0", farewell},
+      {"Staging with a code and nothing in its log", {}, "", "1", StatusMessage::error(std::string(STOPPED))},
   };
   for (const auto& c : cases) {
     runtime->dialect = c.dialect;
@@ -354,31 +368,35 @@ TEST_F(RunEmulator, AFlatpakIsGivenTheDataFolderByItsAbsolutePath) {
 }
 #endif
 
-class RunEmulatorInAwkwardPath : public RunEmulator {
+// Data folders of players whose user names DOSBox cannot read as they stand: letters beyond
+// ASCII, a '%' (which expands in the start-up section), a double quote (POSIX names only). The
+// stand-in reads such paths no better than DOSBox does, and says so as DOSBox does.
+class RunEmulatorInAwkwardPath : public RunEmulator, public ::testing::WithParamInterface<std::string_view> {
  protected:
-  RunEmulatorInAwkwardPath() : RunEmulator("Dätä O'Brien's folder") {}
+  RunEmulatorInAwkwardPath() : RunEmulator(GetParam()) {}
 };
 
-TEST_F(RunEmulatorInAwkwardPath, StartsWithSpacesQuotesAndNonAsciiLetters) {
-  EXPECT_EQ(run(), StatusMessage::ok(std::string(PLAYING)));
+TEST_P(RunEmulatorInAwkwardPath, PlaysWithThePathsInFormsDosboxTakes) {
+  ASSERT_EQ(run(), StatusMessage::ok(std::string(PLAYING)));
+  EXPECT_EQ(wait_for_end(), StatusMessage::ok(std::string(FAREWELL))) << log();
+  EXPECT_NE(log().find("fake-dosbox ran: call ZORRUN"), std::string::npos) << log();
+
+  // The DOSBox the payload carries lies in the data folder too.
+  const platform::Path carried = data_dir / "app" / "dosbox" / ("dosbox" + std::string(EXE_SUFFIX));
+  fs::create_directories(carried.parent_path());
+  fs::copy_file(runtime->emulator, carried);
+  runtime->emulator = carried;
+  ASSERT_EQ(run(), StatusMessage::ok(std::string(PLAYING)));
   EXPECT_EQ(wait_for_end(), StatusMessage::ok(std::string(FAREWELL))) << log();
 }
 
+INSTANTIATE_TEST_SUITE_P(UserNames, RunEmulatorInAwkwardPath,
+                         ::testing::Values("Jaś Иван", "O'Brien & 100%", "Dätä O'Brien's folder"
 #ifndef _WIN32
-// Only POSIX names may hold a double quote.
-class RunEmulatorInQuotedPath : public RunEmulator {
- protected:
-  RunEmulatorInQuotedPath() : RunEmulator("a\"b") {}
-};
-
-TEST_F(RunEmulatorInQuotedPath, RefusesToStart) {
-  const auto status = run();
-  EXPECT_TRUE(status.is_error);
-  EXPECT_TRUE(status.text.starts_with("DOSBox can't use a data folder")) << status.text;
-  EXPECT_FALSE(held.has_value());
-  EXPECT_FALSE(fs::exists(data_dir / "zor.conf"));
-}
+                                           ,
+                                           "a\"b"
 #endif
+                                           ));
 
 }  // namespace
 }  // namespace zor

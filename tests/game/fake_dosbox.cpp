@@ -4,20 +4,28 @@
 // file exists; with ZOR_FAKE_DOSBOX_DONE set it writes that file just before it ends.
 // Started as classic DOSBox is ("-conf zor-classic.conf"), it checks only the file's name.
 // ZOR_FAKE_DOSBOX_SAYS, when set, is written to standard output as the run ends.
-// A problem is written to standard error and ends the program with exit code 90.
+// A problem is written to standard error and ends the program with exit code 90. A path DOSBox
+// could not read (outside printable ASCII, or holding '%') ends it as DOSBox Staging ends: its
+// failure line in the log and exit code 0; on Windows its own folder so ends it with code 3.
 // Asked "--version" (after "--noprimaryconf" or alone), it makes its configuration folder in
 // $XDG_CONFIG_HOME (else $HOME/.config), writing its primary configuration there unless given
 // "--noprimaryconf", as DOSBox Staging 0.83 does; waits for ZOR_FAKE_DOSBOX_VERSION_HOLD when
 // set; then prints ZOR_FAKE_DOSBOX_VERSION (nothing when it is empty), or hangs when that is
 // "hang", or with "wrap:FILE" starts a copy of itself that writes FILE 1.5 seconds later and
 // hangs (a wrapper script that does not exec).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/platform.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -36,17 +44,49 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
-// What DOSBox needs to run the start-up script; the empty text when all is well.
-std::string check(const std::vector<platform::OsString>& args) {
+// Whether DOSBox reads a path it is given: it takes file names as ANSI text, and the start-up
+// section expands '%' as a batch file does.
+bool readable_name(const platform::OsString& name) {
+  const std::string text = platform::display_os(name);
+  return std::ranges::all_of(text, [](char c) { return c >= 0x20 && c <= 0x7e && c != '%'; });
+}
+
+bool same_file(const platform::Path& a, const platform::Path& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
+// What DOSBox needs to run the start-up script; the empty text when all is well. What DOSBox
+// cannot read it tells as DOSBox Staging does, in its log with exit code 0 (or, for its own
+// folder on Windows, 3), and `gave_up` is set.
+std::string check(const std::vector<platform::OsString>& args, bool& gave_up) {
   std::vector<std::string> a;
   for (const auto& arg : args) a.push_back(platform::display_os(arg));
   if (a.size() != 6 || a[0] != "--noprimaryconf" || a[1] != "--nolocalconf" || a[2] != "--conf" ||
       a[4] != "--set" || a[5] != "startup_verbosity=quiet")
     return "unexpected arguments";
+  gave_up = true;
+#ifdef _WIN32
+  // DOSBox looks for its resources beside its program file and in its working folder, both by
+  // their ANSI names, where letters outside the code page have become question marks.
+  char module[MAX_PATH] = {};
+  char folder[MAX_PATH] = {};
+  ::GetModuleFileNameA(nullptr, module, MAX_PATH);
+  ::GetCurrentDirectoryA(MAX_PATH, folder);
+  if (std::error_code ec; !fs::is_regular_file(fs::path(module), ec) &&
+                          !fs::is_regular_file(fs::path(folder) / fs::path(module).filename(), ec)) {
+    std::puts("2027-01-03 12:00:00.000 | ABORT: RENDER: Error setting fallback shaders, exiting");
+    std::exit(3);
+  }
+#endif
   const platform::Path conf(args[3]);
+  if (!readable_name(args[3])) {
+    std::printf("2027-01-03 12:00:00.000 | CONFIG: Can't open custom config file '%s'\n", a[3].c_str());
+    return {};
+  }
   if (conf.filename() != "zor.conf") return "the configuration is not zor.conf";
-  const auto here = platform::canonical(fs::current_path());
-  if (!here || platform::canonical(conf.parent_path()) != here) return "not started in the data folder";
+  // Where the launcher keeps it, named from the working folder.
+  const platform::Path data = fs::absolute(conf).parent_path();
   auto text = platform::read_file(conf);
   if (!text) return "cannot read zor.conf: " + text.error();
   const auto lines = split_lines(*text);
@@ -55,7 +95,12 @@ std::string check(const std::vector<platform::OsString>& args) {
   const std::string prefix = "mount x \"";
   if (!mount.starts_with(prefix) || !mount.ends_with('"')) return "bad mount line: " + mount;
   const platform::Path drive = platform::path_from_utf8(mount.substr(prefix.size(), mount.size() - prefix.size() - 1));
-  if (platform::canonical(drive) != platform::canonical(*here / "game")) return "mount is not the game folder";
+  if (!readable_name(drive.native())) {
+    std::puts("2027-01-03 12:00:00.000 | MOUNT: Can't create drive from file.");
+    return {};
+  }
+  if (!same_file(fs::absolute(drive), data / "game")) return "mount is not the game folder beside zor.conf";
+  gave_up = false;
   std::error_code ec;
   const std::string& command = lines[33];
   const char* needed = command == "call ZORRUN" ? "ZORRUN.BAT" : command == "ZORSETUP" ? "ZORSETUP.COM" : nullptr;
@@ -109,14 +154,16 @@ int main(int argc, char** argv) {
     (void)platform::write_file(platform::Path(args[1]), "lingered");
     return 0;
   }
+  bool gave_up = false;
   const std::string problem =
-      !word(0, "-conf") ? check(args)
+      !word(0, "-conf") ? check(args, gave_up)
       : args.size() == 2 && platform::Path(args[1]).filename() == "zor-classic.conf" ? std::string()
                                                                                    : "unexpected classic arguments";
   if (!problem.empty()) {
     std::fprintf(stderr, "fake-dosbox: %s\n", problem.c_str());
     return 90;
   }
+  if (gave_up) return 0;
   std::fputs("fake-dosbox: output\n", stdout);
   std::fflush(stdout);
   std::fputs("fake-dosbox: errors\n", stderr);

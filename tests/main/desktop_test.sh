@@ -38,15 +38,13 @@ step_done() {
   failures_before=$failures
 }
 failures_before=0
+user_runs=0
+crashes_told=0
 shot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$SHOTS/$1.png"; }
 
 # ---- the private prefix ---------------------------------------------------------------------
 started=$(date +%s.%N)
-private_wine_make "$prefix"
-case $? in
-  2) echo "desktop: no Wine prefix to copy (scripts/win-deps.sh), skipped"; exit 77 ;;
-  1) echo "desktop: the Wine prefix cannot be copied" >&2; exit 1 ;;
-esac
+private_wine_make_for_test "$prefix" desktop
 # Wine links the user's Desktop and the like to the home folder; here they are folders of the
 # prefix, so that no shortcut lands outside the test.
 for link in "$prefix"/drive_c/users/*/*; do
@@ -109,6 +107,13 @@ expect_exit() {
   [[ $code == 124 ]] && stop_program
   pid=""
   [[ $code == 0 ]] || fail "exit code $code $1 (124: it did not end within 30 s)"
+  # The output of every run is in one file: a crash is told once.
+  local crashes
+  crashes="$(grep -c -F 'wine: Unhandled' "$work/out.log")"
+  if ((crashes > crashes_told)); then
+    crashes_told=$crashes
+    fail "a program crashed $1 (Wine's report is in the output below)"
+  fi
 }
 # Closes the window; the program must end with exit code 0.
 close() {
@@ -117,6 +122,17 @@ close() {
 }
 # Keys to the window, each given time for a frame.
 keys() { xdotool key --delay 200 "$@"; sleep 1; }
+
+# Fails when the window shows the error colour below the Hall picture (the error colour, EGA's
+# light red, is used only for errors there): a start-up or action that failed.
+no_error_status() {
+  local red
+  xwd -silent -name "$TITLE" 2>/dev/null | xwdtopnm 2>/dev/null | tee >(pnmtopng >"$SHOTS/$1.png" 2>/dev/null) |
+    pamcut -top 220 2>/dev/null >"$work/below-picture.ppm"
+  [[ -s "$work/below-picture.ppm" ]] || { fail "no screenshot of the window for $1"; return; }
+  red="$(ppmhist -noheader "$work/below-picture.ppm" 2>/dev/null | awk '$1 == 255 && $2 == 85 && $3 == 85 { print $5 }')"
+  [[ -z "$red" ]] || fail "$1: the window shows an error ($red pixels of the error colour; $SHOTS/$1.png)"
+}
 
 # The shortcut $1 leads to the program $2 with the working folder $3, both as Windows paths.
 check_shortcut() {
@@ -214,6 +230,46 @@ if launch "$data" "$downloads/zor-ascendra.exe"; then
   [[ -f "$work/copy/GAME.EXE" ]] || fail "the removal took the player's own game copy"
 fi
 step_done "removal: the shortcuts and the data folder gone, the window closed"
+
+# ---- players whose user names DOSBox and cmd must be given with care ----------------------------
+# The data folder where Windows puts it for them, below their user folder: the first start without
+# and then with a copy, each with no error; the shortcuts; the removal.
+for user in "Jaś Иван" "O'Brien & 100%"; do
+  user_data="$work/Users/$user/AppData/Local/ZOR Ascendra"
+  user_installed="$user_data/ZOR Ascendra.exe"
+  rm -f "$desktop_dir/$SHORTCUT" "$menu_dir/$SHORTCUT"
+  if launch "$user_data" "$downloads/zor-ascendra.exe"; then
+    no_error_status "user-$((++user_runs))-first-start"
+    cmp -s "$user_installed" "$PROGRAM" || fail "no installed copy at $user_installed"
+    for shortcut in "$desktop_dir/$SHORTCUT" "$menu_dir/$SHORTCUT"; do
+      check_shortcut "$shortcut" "$user_installed" "$user_data"
+    done
+    close
+  fi
+  # From the downloaded program, as above: Wine has no `timeout` for the removal to wait with, so
+  # the installed copy, still running when the folder goes, would stay behind.
+  if launch "$user_data" "$downloads/zor-ascendra.exe" "$(windows_path "$work/copy")"; then
+    [[ -d "$user_data/game/ZOR" ]] || fail "the copy was not imported into $user_data"
+    no_error_status "user-$user_runs-imported"
+    # "Remove from this PC..." and "Yes, remove", as above.
+    keys Tab Tab Tab Tab Tab Return
+    keys Tab Tab Tab Tab Tab Tab
+    keys Return
+    keys shift+Tab shift+Tab shift+Tab
+    keys Return
+    expect_exit "after \"Yes, remove\" in $user_data"
+    for ((i = 0; i < 300; i++)); do
+      [[ -e "$user_data" ]] || break
+      sleep 0.1
+    done
+    [[ ! -e "$user_data" ]] ||
+      fail "$user_data is still there 30 s after the removal: $(cd "$user_data" && find . | head -n 8 | tr "\n" " ")"
+    for shortcut in "$desktop_dir/$SHORTCUT" "$menu_dir/$SHORTCUT"; do
+      [[ ! -e "$shortcut" ]] || fail "$shortcut is still there after the removal from $user_data"
+    done
+  fi
+  step_done "user folder \"$user\": start-up, shortcuts, import and removal"
+done
 
 # ---- hand-over: a newer installed copy takes over, with every argument -------------------------
 handover="$work/hand-over data"

@@ -24,6 +24,16 @@ private_wine_make() {
   return 1
 }
 
+# private_wine_make for a test named $2: ends it as skipped (77) when there is no shared prefix,
+# as failed when it cannot be copied.
+private_wine_make_for_test() {
+  private_wine_make "$1"
+  case $? in
+    2) echo "$2: no Wine prefix to copy (scripts/win-deps.sh), skipped"; exit 77 ;;
+    1) echo "$2: the Wine prefix cannot be copied" >&2; exit 1 ;;
+  esac
+}
+
 # x_session_clean_on_exit (x_session.sh) that also ends the private prefix $1's programs first.
 #   private_wine_clean_on_exit PREFIX FOLDER [PID_VARIABLE...]
 private_wine_clean_on_exit() {
@@ -37,6 +47,12 @@ private_wine_clean_on_exit() {
 private_wine_stop() {
   [[ -f "$1/system.reg" ]] && WINEPREFIX="$1" wineserver -k >/dev/null 2>&1
   return 0
+}
+
+# Wine's report of a crash in the program's output $1 (the prefix shows no crash dialog, so a
+# crashed program ends at once): prints its first line; status 1 when there is none.
+private_wine_crash() {
+  grep -m 1 -F 'wine: Unhandled' "$1" 2>/dev/null
 }
 
 # The ids of the private prefix $1's processes whose command line holds $2 (any letter case).

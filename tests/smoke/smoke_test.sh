@@ -11,12 +11,18 @@ REPO_ROOT="$(cd "$HERE/../.." && pwd)"
 MODE="$1" PROGRAM="$2" CLOSE_HELPER="$3" SHOT="$4"
 TITLE="Grimholt Ascendra"
 source "$HERE/x_session.sh"
+source "$HERE/private_wine.sh"
 
 x_session_need smoke Xvfb xwininfo xwd xwdtopnm pnmtopng
 [[ -x "$CLOSE_HELPER" ]] || { echo "smoke: no $CLOSE_HELPER, skipped"; exit 77; }
 
 work="$(mktemp -d)"
-x_session_clean_on_exit "$work" pid
+# Under Wine in a prefix of its own, whose programs (a debugger a crash started, say) end with the test.
+prefix="$work/wineprefix"
+private_wine_clean_on_exit "$prefix" "$work" pid
+if [[ "$MODE" == wine ]]; then
+  private_wine_make_for_test "$prefix" smoke
+fi
 x_session_start || { echo "smoke: Xvfb does not start, skipped"; exit 77; }
 mkdir -p "$work/home"
 data="$work/data"
@@ -25,7 +31,7 @@ if [[ "$MODE" == wine ]]; then
   # Wine sees the Linux file system as drive Z:.
   data_env="Z:${data//\//\\}"
   installed="$data/ZOR Ascendra.exe"
-  ZOR_WINE_KEEP_DISPLAY=1 HOME="$work/home" ZOR_DATA="$data_env" ZOR_UPDATE_BASE="http://127.0.0.1:9/" \
+  ZOR_WINE_KEEP_DISPLAY=1 ZOR_WINEPREFIX="$prefix" HOME="$work/home" ZOR_DATA="$data_env" ZOR_UPDATE_BASE="http://127.0.0.1:9/" \
     bash "$REPO_ROOT/scripts/wine-run.sh" "$PROGRAM" >"$work/out.log" 2>&1 &
   wait_seconds=120
 else
@@ -62,4 +68,5 @@ x_wait_exit "$pid" 30
 code=$?
 pid=""
 [[ $code == 0 ]] || fail "exit code $code after closing the window"
+crash="$(private_wine_crash "$work/out.log")" && fail "it crashed while closing: $crash"
 echo "smoke: window, screenshot ($SHOT), settings, installed copy and payload all there; exit code 0"

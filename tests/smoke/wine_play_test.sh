@@ -8,7 +8,9 @@
 #      the Hall offers a new Hall program, Y restarts ZOR.COM in the same DOSBox, which dials
 #      again and logs in; Q leaves and the launcher says farewell;
 #   3. PLAY, full screen: log in, Q, farewell;
-#   4. PLAY with a Hall that does not answer: "The call failed", a key, farewell.
+#   4. PLAY with a Hall that does not answer: "The call failed", a key, farewell;
+#   5. for players whose user names hold letters beyond ASCII or a '%', a data folder where Windows
+#      puts theirs: first start, PLAY, the account prompt, log in, Q, farewell.
 # It prints the time from PLAY to the Hall's account prompt.
 #   wine_play_test.sh PROGRAM HOST_TOOLS_DIR CLOSE_HELPER SHOTS_DIR
 # HOST_TOOLS_DIR: where the Linux Hall server and synthetic copy are built. SHOTS_DIR keeps the
@@ -109,14 +111,10 @@ start_launcher() {
 close_launcher() {
   "$CLOSE_HELPER" "$TITLE" || fail "could not ask the launcher's window to close"
   x_wait_exit "$pid" 60
-  local code=$?
+  local code=$? crash
   pid=""
-  [[ $code == 0 ]] && return 0
-  # Under Wine with software OpenGL on a loaded machine the launcher has now and then ended by a
-  # page fault or a kill while closing, after the game had ended and been reported. The closing
-  # itself is the smoke test's to check; here it is told, with the launcher's last words.
-  echo "wine-play: WARNING: the launcher ended with exit code $code while closing:" \
-       "$(grep -v -e '^ALSA' -e '^wine: Read access denied' "$work/launcher-$runs.log" | tail -n 3)" >&2
+  crash="$(private_wine_crash "$work/launcher-$runs.log")" && fail "the launcher crashed while closing: $crash"
+  [[ $code == 0 ]] || fail "the launcher ended with exit code $code while closing (124: not within 60 s)"
 }
 
 # A window's text as OCR reads it at $2 times its size, taken from the screen: an OpenGL
@@ -300,4 +298,48 @@ wait_dosbox_gone
 wait_launcher_text "Farewell" 60
 close_launcher
 step "a key: DOSBox closed, farewell"
+# ---- 5. players whose user names DOSBox cannot read in a path as it stands
+for user in "Jaś Иван" "O'Brien & 100%"; do
+  data="$work/Users/$user/AppData/Local/ZOR Ascendra"
+  mkdir -p "$data"
+  cp "$work/settings.json" "$data/settings.json"
+  # What the Hall has logged so far: each step of this game adds one of each.
+  connects=$(hall_count connect) names=$(hall_count "name Aldric") logins=$(hall_count "login Aldric")
+  leaves=$(hall_count "leave Aldric")
+  start_launcher "Z:${work//\//\\}\\Grimholt"
+  for ((i = 0; i < 1200; i++)); do
+    ls "$data"/app/*/.complete >/dev/null 2>&1 && [[ -d "$data/game/ZOR" ]] && break
+    sleep 0.1
+  done
+  [[ -d "$data/game/ZOR" ]] || fail "\"$user\": the copy was not imported within 120 s"
+  sleep 2
+  press_play
+  wait_hall connect 240 $((connects + 1))
+  step "\"$user\": PLAY to the Hall's account prompt: $(echo "$(date +%s.%N) - $play_time" | bc) s"
+  window="$(dosbox_window)"
+  [[ -n "$window" ]] || fail "\"$user\": no DOSBox window"
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  give_up=$((SECONDS + 30))
+  while ((SECONDS < give_up)); do
+    window_text "$(dosbox_window)" 1 >"$work/dosbox.txt"
+    grep -qi "account name" "$work/dosbox.txt" && break
+    sleep 1
+  done
+  grep -qi "account name" "$work/dosbox.txt" || fail "\"$user\": DOSBox never showed \"Account name:\": $(cat "$work/dosbox.txt")"
+  screen_shot "$SHOTS/user-$(hall_count connect).png"
+  sleep 1
+  type_line Aldric
+  wait_hall "name Aldric" 30 $((names + 1))
+  sleep 1
+  type_line lantern7
+  wait_hall "login Aldric" 60 $((logins + 1))
+  sleep 2
+  xdotool key q
+  wait_hall "leave Aldric" 30 $((leaves + 1))
+  wait_dosbox_gone
+  wait_launcher_text "Farewell" 60
+  close_launcher
+  step "\"$user\": first start, PLAY, logged in, Q, farewell"
+done
+
 echo "wine-play: passed; PLAY to the account prompt took $prompt_seconds s (windowed); screenshots in $SHOTS"

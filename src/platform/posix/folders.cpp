@@ -84,4 +84,6 @@ Result<Path> own_program_path() {
   return Path(buffer);
 }
 
+std::optional<Path> short_path(const Path&) { return std::nullopt; }
+
 }  // namespace zor::platform

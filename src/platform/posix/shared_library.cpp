@@ -19,4 +19,6 @@ SharedLibrary::~SharedLibrary() {
 
 void* SharedLibrary::symbol(const char* name) const { return ::dlsym(handle_, name); }
 
+void keep_loaded(std::span<const std::string_view>) {}
+
 }  // namespace zor::platform

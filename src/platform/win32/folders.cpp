@@ -31,4 +31,14 @@ Result<Path> own_program_path() {
   }
 }
 
+std::optional<Path> short_path(const Path& path) {
+  const DWORD size = ::GetShortPathNameW(path.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring buffer(size, L'\0');
+  const DWORD n = ::GetShortPathNameW(path.c_str(), buffer.data(), size);
+  if (n == 0 || n >= size) return std::nullopt;
+  buffer.resize(n);
+  return Path(buffer);
+}
+
 }  // namespace zor::platform

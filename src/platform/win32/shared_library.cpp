@@ -22,4 +22,12 @@ void* SharedLibrary::symbol(const char* name) const {
   return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
 
+void keep_loaded(std::span<const std::string_view> names) {
+  for (const std::string_view name : names) {
+    HMODULE module = nullptr;
+    // Fails for a library that is not loaded, which has nothing to keep.
+    (void)::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, os_from_utf8(name).c_str(), &module);
+  }
+}
+
 }  // namespace zor::platform
