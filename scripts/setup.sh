@@ -11,7 +11,7 @@ linux_only=0
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache zip unzip openssl python3
   libzip-dev libmbedtls-dev nlohmann-json3-dev libfmt-dev googletest libgtest-dev libgmock-dev
-  libcurl4-openssl-dev libssl-dev libpng-dev nasm libasio-dev dosbox
+  libcurl4-openssl-dev libcurl3-gnutls libssl-dev libpng-dev nasm libasio-dev dosbox
   libglfw3-dev libimgui-dev libfreetype-dev libx11-dev fonts-open-sans fonts-dejavu-core
   xvfb xauth x11-utils x11-apps x11-xserver-utils xdotool netpbm desktop-file-utils
   # A small window manager for bench/e2e/measure_play.sh: full screen as on a desktop.

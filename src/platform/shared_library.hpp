@@ -1,6 +1,7 @@
 #pragma once
 // A shared library opened while the program runs: for a dependency that only some of a run's
 // work needs, so the program's start does not pay for loading it.
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ class SharedLibrary {
   // Opens the library by its file name, searched for as the system does, with its symbols kept
   // to itself. It is let go when the last handle goes: nothing it set up may be used after that.
   [[nodiscard]] static Result<SharedLibrary> open(const std::string& name);
+  // The same for a library that is loaded already (one another library depends on), and nothing
+  // when it is not: it is never loaded for this.
+  [[nodiscard]] static std::optional<SharedLibrary> open_loaded(const std::string& name);
   SharedLibrary(SharedLibrary&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
   SharedLibrary& operator=(SharedLibrary&& other) noexcept {
     std::swap(handle_, other.handle_);

@@ -25,6 +25,11 @@ std::mutex& set_up_lock() {
 struct OpenedCurl : CurlApi {
 #if defined(ZOR_CURL_LIBRARY)
   std::optional<platform::SharedLibrary> library;
+  // libssh2, which libcurl set up for protocols the client never allows, held set up without its
+  // crypto library's optional engines (OpenSSL sets itself up when used): that set-up alone would
+  // keep about 1.5 MiB of libcrypto, which never unloads, resident for the rest of the run.
+  std::optional<platform::SharedLibrary> ssh;
+  void (*ssh_exit)() = nullptr;
 #endif
   bool set_up = false;
   OpenedCurl() = default;
@@ -34,8 +39,26 @@ struct OpenedCurl : CurlApi {
     if (!set_up) return;
     std::lock_guard lock(set_up_lock());
     global_cleanup();
+#if defined(ZOR_CURL_LIBRARY)
+    if (ssh_exit != nullptr) ssh_exit();
+#endif
   }
 };
+
+#if defined(ZOR_CURL_LIBRARY)
+// Before libcurl's own set-up, which counts on top of this one. A libcurl without libssh2 has
+// nothing to hold.
+void hold_ssh_without_crypto(OpenedCurl& api) {
+  constexpr int init_no_crypto = 0x0001;  // LIBSSH2_INIT_NO_CRYPTO
+  auto ssh = platform::SharedLibrary::open_loaded("libssh2.so.1");
+  if (!ssh) return;
+  const auto init = reinterpret_cast<int (*)(int)>(ssh->symbol("libssh2_init"));
+  const auto exit = reinterpret_cast<void (*)()>(ssh->symbol("libssh2_exit"));
+  if (init == nullptr || exit == nullptr || init(init_no_crypto) != 0) return;
+  api.ssh = std::move(*ssh);
+  api.ssh_exit = exit;
+}
+#endif
 
 [[nodiscard]] Status open_curl(OpenedCurl& api) {
 #if defined(ZOR_CURL_LIBRARY)
@@ -72,6 +95,9 @@ Result<std::shared_ptr<const CurlApi>> curl_api() {
   if (auto held = current.lock()) return std::shared_ptr<const CurlApi>(std::move(held));
   auto opened = std::make_shared<OpenedCurl>();
   if (auto r = open_curl(*opened); !r) return fail(r.error());
+#if defined(ZOR_CURL_LIBRARY)
+  hold_ssh_without_crypto(*opened);
+#endif
   if (const CURLcode rc = opened->global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK)
     return fail(fmt::format("libcurl could not be set up: {}", opened->easy_strerror(rc)));
   opened->set_up = true;

@@ -133,6 +133,18 @@ TEST(Platform, SharedLibraryGivesItsSymbolsOrTheLoadersReason) {
   const auto missing = platform::SharedLibrary::open("libzor-no-such-library.so.1");
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().find("libzor-no-such-library.so.1"), std::string::npos) << missing.error();
+
+  // One that is loaded is opened again; one that is not stays so.
+  const auto loaded = platform::SharedLibrary::open_loaded(system);
+  ASSERT_TRUE(loaded);
+  EXPECT_NE(loaded->symbol(function.c_str()), nullptr);
+#ifdef _WIN32
+  const std::string not_loaded = "winhttp.dll";
+#else
+  const std::string not_loaded = "libzstd.so.1";
+#endif
+  EXPECT_FALSE(platform::SharedLibrary::open_loaded(not_loaded));
+  EXPECT_TRUE(platform::SharedLibrary::open(not_loaded)) << "the test's library must exist to show open_loaded skipped it";
 }
 
 TEST(Platform, StartDetachedReportsAMissingProgram) {

@@ -13,6 +13,12 @@ Result<SharedLibrary> SharedLibrary::open(const std::string& name) {
   return SharedLibrary(handle);
 }
 
+std::optional<SharedLibrary> SharedLibrary::open_loaded(const std::string& name) {
+  void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  if (handle == nullptr) return std::nullopt;
+  return SharedLibrary(handle);
+}
+
 SharedLibrary::~SharedLibrary() {
   if (handle_ != nullptr) ::dlclose(handle_);
 }

@@ -14,6 +14,13 @@ Result<SharedLibrary> SharedLibrary::open(const std::string& name) {
   return SharedLibrary(module);
 }
 
+std::optional<SharedLibrary> SharedLibrary::open_loaded(const std::string& name) {
+  HMODULE module = nullptr;
+  // Without flags the library's count goes up, as for LoadLibrary.
+  if (!::GetModuleHandleExW(0, os_from_utf8(name).c_str(), &module)) return std::nullopt;
+  return SharedLibrary(module);
+}
+
 SharedLibrary::~SharedLibrary() {
   if (handle_ != nullptr) ::FreeLibrary(static_cast<HMODULE>(handle_));
 }
