@@ -8,18 +8,23 @@
 #   2. first start with a fresh data folder (unpack, self-install, first frame) to the first
 #      frame: goal on Linux under 1.5 s, under Wine printed; beside it a warm start of the
 #      installed copy, and under Wine the start of a bare Wine program;
-#   3. PLAY to the Hall's account prompt (the development Hall logs "connect" and sends its
-#      greeting with the prompt in the same step): Linux with the payload's Staging, Linux with
-#      Debian's classic dosbox (the plain `linux` build, which carries none and finds the
+#   3. PLAY to the first frame that shows the Hall's "Account name:" prompt (screenshots from the
+#      Hall's connect on, read by tesseract afterwards): Linux with the payload's Staging, Linux
+#      with Debian's classic dosbox (the plain `linux` build, which carries none and finds the
 #      installed one), and Wine with the Windows payload's Staging; each full screen and in a
-#      window, under a small window manager (evilwm) as on a desktop. Printed.
+#      window, under a small window manager (evilwm) as on a desktop. Beside each run, the
+#      emulator's own floor: the same program with the same zor.conf whose autoexec only exits,
+#      to its DOS prompt (Staging's log times the shell's exit; classic's has no times, so its
+#      floor is its whole run to the end of the process). Goal: at most 1.25x the floor plus
+#      the greeting's transfer time (90 bytes at 19200 baud, 10 bits each: 47 ms).
 # Medians over RUNS runs (UNPACK_RUNS for the unpack). Everything runs on one Xvfb display with
 # Mesa's software OpenGL; Wine runs in a private copy of the project's Wine prefix.
 #   bash bench/e2e/measure_play.sh
 # Environment: RUNS (default 3), UNPACK_RUNS (default 5), WITH_WINE=0 for Linux only, NO_BUILD=1
 # to take the build folders as they are (else it configures and builds linux, linux-staging and
 # windows-staging, -j2), ZOR_STAGING_ARCHIVES (as the presets), ZOR_CACHE (the Wine prefix's).
-# Needs xvfb, evilwm, x11-apps, x11-utils, xdotool, netpbm, unzip, dosbox, wine and python3; the Wine
+# Needs xvfb, evilwm, x11-apps, x11-utils, xdotool, netpbm, tesseract-ocr, unzip, dosbox, wine and
+# python3; the Wine
 # column needs scripts/setup.sh to have made the Wine prefix. Run it on an idle machine.
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -36,7 +41,7 @@ source "$REPO_ROOT/tests/smoke/private_wine.sh"
 unset ZOR_DOSBOX ZOR_FILES
 
 say() { echo "measure: $*" >&2; }
-for tool in Xvfb evilwm xwininfo xwd xwdtopnm pnmcut pnmtoplainpnm xdotool unzip dosbox python3; do
+for tool in Xvfb evilwm xwininfo xwd xwdtopnm pnmcut pnmtoplainpnm xdotool tesseract unzip dosbox python3; do
   command -v "$tool" >/dev/null || { say "$tool is not installed"; exit 1; }
 done
 with_wine="${WITH_WINE:-1}"
@@ -283,10 +288,89 @@ emulator_pids() {
     pgrep -P "$pid" || true
   fi
 }
+# The greeting with the prompt: 90 bytes at 19200 baud, ten bits a byte.
+GREETING_MS=47
+# Screenshots of the whole screen until the time $1 (ms), each named by the middle of its capture.
+capture_frames() {
+  local until="$1" t0 t1
+  rm -rf "$work/frames"
+  mkdir "$work/frames"
+  while (((t0 = $(now_ms)) < until)); do
+    xwd -silent -root >"$work/frames/next" 2>/dev/null || break
+    t1=$(now_ms)
+    mv "$work/frames/next" "$work/frames/$(((t0 + t1) / 2))"
+  done
+}
+# Read leniently: in a window, the launcher's own text on the same line may run into the word.
+shows_prompt() { xwdtopnm "$1" 2>/dev/null | tesseract stdin stdout 2>/dev/null | grep -qi "count name:"; }
+# The time of the first captured frame that shows the prompt, or nothing. Once shown it stays
+# (the Hall waits for the name), so the frames are searched by halves.
+first_prompt_frame() {
+  local frames low=0 high mid
+  mapfile -t frames < <(ls "$work/frames" | grep -v next | sort -n)
+  high=${#frames[@]}
+  ((high)) && shows_prompt "$work/frames/${frames[high - 1]}" || return 0
+  high=$((high - 1))
+  while ((low < high)); do
+    mid=$(((low + high) / 2))
+    if shows_prompt "$work/frames/${frames[mid]}"; then high=$mid; else low=$((mid + 1)); fi
+  done
+  echo "${frames[low]}"
+}
+# The emulator's own floor in ms, from the run just made: the same program with the same
+# zor.conf whose autoexec only exits, started as the launcher starts it. $1: key, $2: kind,
+# $3: the data folder, $4: the emulator as recorded from the run, $5: the run's mode.
+measure_floor() {
+  local key="$1" kind="$2" data="$3" emulator="$4" mode="$5" start end args=() line conf_arg="" past=0 conf_next=0
+  # The launcher's arguments after the program (under Wine, after dosbox.exe in Wine's own
+  # command line), its configuration swapped for the floor's beside it, in the same form.
+  while IFS= read -r line; do
+    if ((!past)); then
+      [[ "$kind" == linux || "${line,,}" == *dosbox.exe ]] && past=1
+      continue
+    fi
+    if ((conf_next)); then
+      conf_arg="$line"
+      local dir="${line%[/\\]*}"
+      [[ "$dir" != "$line" ]] && line="$dir${line:${#dir}:1}floor.conf" || line=floor.conf
+    fi
+    conf_next=0
+    [[ "$line" == --conf || "$line" == -conf ]] && conf_next=1
+    args+=("$line")
+  done <"$work/$key.cmdline"
+  [[ -n "$conf_arg" ]] || { say "$key: no configuration in the emulator's command line"; return 0; }
+  local conf="$data/${conf_arg##*[/\\]}"
+  sed '/^\[autoexec\]/q' "$conf" >"$data/floor.conf"
+  echo exit >>"$data/floor.conf"
+  start=$(now_ms)
+  if [[ "$kind" == wine ]]; then
+    (cd "$data" && wine_run "$emulator" "${args[@]}" >"$work/floor.log" 2>&1) || true
+  else
+    (cd "$data" && "$emulator" "${args[@]}" >"$work/floor.log" 2>&1 </dev/null) || true
+  fi
+  end=$(now_ms)
+  # Staging logs each line's time: the shell's "exit" starts its shutdown.
+  local shell_exit
+  shell_exit="$(python3 - "$work/floor.log" <<'EOF2'
+import datetime, re, sys
+for line in open(sys.argv[1], errors="replace"):
+    m = re.match(r"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) \| .*Shutting down", line)
+    if m:
+        t = datetime.datetime.strptime(m.group(1), "%Y-%m-%d %H:%M:%S.%f")
+        print(int(t.timestamp() * 1000))
+        break
+EOF2
+)"
+  if [[ -n "$shell_exit" ]]; then
+    echo $((shell_exit - start)) >>"$work/$key.$mode.floor"
+  else
+    echo $((end - start)) >>"$work/$key.$mode.floor"
+  fi
+}
 # $1: key, $2: kind, $3: seconds to wait, $4: the data folder (a first start has run in it),
 # $5: the game copy as the program reads it, then the installed program as the player starts it.
 measure_play() {
-  local key="$1" kind="$2" seconds="$3" data="$4" copy="$5" r start before emulators limit
+  local key="$1" kind="$2" seconds="$3" data="$4" copy="$5" r start before emulators limit frame emulator
   shift 5
   # The player adds the game copy.
   launch "$kind" "$data" "$@" "$copy"
@@ -307,6 +391,8 @@ EOF2
   }
   : >"$work/$key.play"
   : >"$work/$key.winplay"
+  : >"$work/$key.play.floor"
+  : >"$work/$key.winplay.floor"
   local mode
   for ((r = 1; r <= 2 * RUNS; r++)); do
     mode=$( ((r % 2)) && echo play || echo winplay)
@@ -328,23 +414,37 @@ EOF2
       sleep 0.02
     done
     if (($(connects) > before)); then
-      echo $(($(now_ms) - start)) >>"$work/$key.$mode"
+      # The prompt comes with the greeting, some tens of milliseconds after the connect.
+      capture_frames $(($(now_ms) + 1000))
     else
       say "$key: no call to the Hall within $seconds s; DOSBox said:"
       tail -n 10 "$data/dosbox.log" >&2 2>/dev/null || true
     fi
     mapfile -t emulators < <(emulator_pids "$kind")
+    emulator=""
     if ((${#emulators[@]})); then
       if [[ "$kind" == wine ]]; then
-        tr '\0' '\n' <"/proc/${emulators[0]}/cmdline" 2>/dev/null | grep -i 'dosbox\.exe$' | head -n1 \
-          >"$work/$key.emulator" || true
+        emulator="$(tr '\0' '\n' <"/proc/${emulators[0]}/cmdline" 2>/dev/null | grep -i 'dosbox\.exe$' | head -n1)" || true
       else
-        readlink "/proc/${emulators[0]}/exe" >"$work/$key.emulator" 2>/dev/null || true
+        emulator="$(readlink "/proc/${emulators[0]}/exe" 2>/dev/null)" || true
       fi
+      echo "$emulator" >"$work/$key.emulator"
+      tr '\0' '\n' <"/proc/${emulators[0]}/cmdline" >"$work/$key.cmdline" 2>/dev/null || true
       kill "${emulators[@]}" 2>/dev/null || true
     fi
     sleep 1
     close_program
+    if [[ -d "$work/frames" ]]; then
+      frame="$(first_prompt_frame)"
+      if [[ -n "$frame" ]]; then
+        echo $((frame - start)) >>"$work/$key.$mode"
+      else
+        say "$key: no frame showed \"Account name:\" within 1 s of the connect"
+        [[ -n "${FRAMES_TO:-}" ]] && cp "$work/frames/$(ls "$work/frames" | sort -n | tail -n1)" "$FRAMES_TO"
+      fi
+      rm -rf "$work/frames"
+    fi
+    [[ -n "$emulator" ]] && measure_floor "$key" "$kind" "$data" "$emulator" "$mode"
   done
 }
 
@@ -363,9 +463,9 @@ fi
 # --- The table -------------------------------------------------------------------------------
 med() { [[ -s "$1" ]] && median <"$1" || echo ""; }
 ms() { [[ -n "$1" ]] && printf '%s ms' "$1" || printf 'no figure'; }
-at_most() { awk -v v="$1" -v goal="$2" 'BEGIN { if (v == "") print "NO FIGURE"; else print (v <= goal) ? "met" : "NOT MET" }'; }
+at_most() { awk -v v="$1" -v goal="$2" 'BEGIN { if (v == "" || v == "-") print "NO FIGURE"; else print (v + 0 <= goal) ? "met" : "NOT MET" }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b <= 0) print "-"; else printf "%.2fx", a / b }'; }
-row() { printf '  %-42s %12s   %-34s %s\n' "$@"; }
+row() { printf '  %-50s %12s   %-36s %s\n' "$@"; }
 
 echo
 echo "The launcher with the payload's DOSBox Staging 0.83 (medians of $RUNS runs, unpacking of $UNPACK_RUNS;"
@@ -398,13 +498,22 @@ if ((with_wine)); then
 fi
 # $1: key, $2: the row's name.
 play_rows() {
-  row "$2, full screen" "$(ms "$(med "$work/$1.play")")" "printed" "-"
-  echo "        [$(runs_of "$work/$1.play")] $(cat "$work/$1.emulator" 2>/dev/null || true)"
-  row "      in a window" "$(ms "$(med "$work/$1.winplay")")" "printed" "-"
-  echo "        [$(runs_of "$work/$1.winplay")]"
+  local mode name
+  for mode in play winplay; do
+    name="$2, full screen"
+    [[ $mode == winplay ]] && name="      in a window"
+    local ours floor goal
+    ours=$(med "$work/$1.$mode")
+    floor=$(med "$work/$1.$mode.floor")
+    goal=$(awk -v f="$floor" -v g="$GREETING_MS" 'BEGIN { if (f != "") print f + g }')
+    row "$name" "$(ms "$ours")" "<= 1.25x (floor $(ms "$floor") + $GREETING_MS)" \
+      "$(at_most "$(ratio "$ours" "$goal" | tr -d x)" 1.25) ($(ratio "$ours" "$goal"))"
+    echo "        [$(runs_of "$work/$1.$mode")] [floor: $(runs_of "$work/$1.$mode.floor")]"
+  done
+  echo "        $(cat "$work/$1.emulator" 2>/dev/null || true)"
 }
-play_rows linux "Linux: PLAY to connect, Staging"
-play_rows classic "Linux: PLAY to connect, dosbox"
-((with_wine)) && play_rows wine "Wine: PLAY to connect, Staging"
+play_rows linux "Linux: PLAY to \"Account name:\", Staging"
+play_rows classic "Linux: PLAY to \"Account name:\", dosbox"
+((with_wine)) && play_rows wine "Wine: PLAY to \"Account name:\", Staging"
 exec 7>&-
 exit 0
