@@ -24,8 +24,8 @@
 # to take the build folders as they are (else it configures and builds linux, linux-staging and
 # windows-staging, -j2), ZOR_STAGING_ARCHIVES (as the presets), ZOR_CACHE (the Wine prefix's).
 # Needs xvfb, evilwm, x11-apps, x11-utils, xdotool, netpbm, tesseract-ocr, unzip, dosbox, wine and
-# python3; the Wine
-# column needs scripts/setup.sh to have made the Wine prefix. Run it on an idle machine.
+# python3; the Wine column needs scripts/setup.sh to have made the Wine prefix. Run it on an idle
+# machine.
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 RUNS="${RUNS:-3}"
