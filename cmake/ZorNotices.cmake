@@ -22,8 +22,8 @@ function(zor_notice_libraries platform win_prefix out_var)
     "zlib|^${mingw}/libz\\.a$|/usr/share/doc/libz-mingw-w64-dev/copyright|/usr/share/doc/zlib1g/copyright"
     "{fmt}|/libfmt\\.a$|${w}/fmtlib/copyright|/usr/share/doc/libfmt-dev/copyright"
     "JSON for Modern C++ (nlohmann/json)||${w}/nlohmann-json3/copyright|/usr/share/doc/nlohmann-json3-dev/copyright"
-    "the MinGW-w64 runtime and Windows import libraries|^${mingw}/lib[^/]*\\.a$|/usr/share/doc/mingw-w64-x86-64-dev/copyright|"
-    "the GCC runtime libraries (libstdc++, libgcc)|^/usr/lib/gcc/x86_64-w64-mingw32/|/usr/share/doc/g++-mingw-w64-x86-64-posix/copyright|")
+    "MinGW-w64 runtime and Windows import libraries|^${mingw}/lib[^/]*\\.a$|/usr/share/doc/mingw-w64-x86-64-dev/copyright|"
+    "GCC runtime libraries (libstdc++, libgcc)|^/usr/lib/gcc/x86_64-w64-mingw32/|/usr/share/doc/g++-mingw-w64-x86-64-posix/copyright|")
   set(entries "")
   foreach(row IN LISTS table)
     string(REPLACE "|" ";" cells "${row}")

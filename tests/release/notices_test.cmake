@@ -35,8 +35,8 @@ endfunction()
 # The claim itself, on archives a link could bring (archive | claimed by).
 foreach(case
     "/usr/lib/gcc/x86_64-w64-mingw32/12-posix/../../../../x86_64-w64-mingw32/lib/libz.a|zlib"
-    "/usr/lib/gcc/x86_64-w64-mingw32/12-posix/../../../../x86_64-w64-mingw32/lib/libkernel32.a|the MinGW-w64 runtime and Windows import libraries"
-    "/usr/lib/gcc/x86_64-w64-mingw32/12-posix/libstdc++.a|the GCC runtime libraries (libstdc++, libgcc)"
+    "/usr/lib/gcc/x86_64-w64-mingw32/12-posix/../../../../x86_64-w64-mingw32/lib/libkernel32.a|MinGW-w64 runtime and Windows import libraries"
+    "/usr/lib/gcc/x86_64-w64-mingw32/12-posix/libstdc++.a|GCC runtime libraries (libstdc++, libgcc)"
     "${WIN_PREFIX}/lib/libmbedx509.a|Mbed TLS" "src/look/libzor_imgui.a|Dear ImGui" "src/core/libzor_core.a|own"
     "${WIN_PREFIX}/lib/libpng16.a|" "/usr/x86_64-w64-mingw32/lib/gcc-extra/libfoo.a|")
   string(REPLACE "|" ";" parts "${case}")
@@ -54,6 +54,9 @@ list(REMOVE_DUPLICATES members)
 list(LENGTH members count)
 if(count LESS 10)
   failed("the link map ${MAP} names only ${count} archives")
+endif()
+if(NOT EXISTS "${NOTICES}" OR IS_DIRECTORY "${NOTICES}")
+  message(FATAL_ERROR "no notices file ${NOTICES}")
 endif()
 file(READ "${NOTICES}" notices)
 set(linked "")
@@ -85,6 +88,18 @@ foreach(licence Apache-2.0 GPL-2 GPL-3)
   string(FIND "${notices}" "The licence text named above as /usr/share/common-licenses/${licence}\n" at)
   if(at EQUAL -1)
     failed("the notices lack the text of ${licence}, which the copyright files name")
+  endif()
+endforeach()
+
+# The help's "About" names each of them (its text read with the string literals joined).
+file(READ "${SOURCE_DIR}/src/ui/help.cpp" help)
+string(REGEX REPLACE "\"[ \n]*\"" "" help "${help}")
+foreach(entry IN LISTS libraries)
+  string(REPLACE "|" ";" cells "${entry}")
+  list(GET cells 0 name)
+  string(FIND "${help}" "${name}" at)
+  if(at EQUAL -1)
+    failed("the help's About does not name ${name}")
   endif()
 endforeach()
 

@@ -128,6 +128,7 @@ TEST_F(KeyboardTest, TheHelpPageByKeyboardAndBack) {
   tab_to("About");
   press(ImGuiKey_Enter);
   EXPECT_TRUE(shows("Grimholt belongs to its owners"));
+  EXPECT_TRUE(shows("are in NOTICES.txt"));
   const ImVec2 window = ImGui::GetIO().DisplaySize;
   EXPECT_LE(item("About").max.y, window.y);
 
