@@ -89,6 +89,13 @@ for preset_dir in $(sed -n 's#.*"binaryDir": "${sourceDir}/\(.*\)".*#\1#p' "$REP
   [[ "$build_dir" != "$REPO_ROOT/$preset_dir" && "$build_dir-host" != "$REPO_ROOT/$preset_dir" ]] ||
     die "$build_dir (or $build_dir-host) is the build folder of a preset"
 done
+# The compiler cache hands the compiler source paths relative to the build folder, and the debug
+# information (whose checksum the program carries) keeps them: only folders as deep below the
+# checkout as the default one give the same bytes.
+if [[ "$(dirname "$build_dir")" != "$REPO_ROOT/build" ]]; then
+  echo "release: note: $build_dir is not a folder of $REPO_ROOT/build: a rebuild there" \
+       "gives another debug link checksum than the default build folder's"
+fi
 mkdir -p "$out" "$build_dir"
 if [[ -z "$hall_version" ]]; then
   hall_version="$(sed -n 's/.*BUILTIN_DOS_VERSION = "\(.*\)";.*/\1/p' "$REPO_ROOT/src/core/dos_programs.hpp")"
