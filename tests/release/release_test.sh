@@ -171,6 +171,10 @@ grep -q "the program is unsigned" "$work/again.log" || fail "the unsigned releas
 cmp -s "$work/old-payload.zip" "$BUILD_DIR-again/src/main/payload.zip" || fail "two builds of one commit gave two payloads"
 cmp -s "$BUILD_DIR/src/main/payload_id.hpp" "$BUILD_DIR-again/src/main/payload_id.hpp" ||
   fail "two builds of one commit gave two payload ids"
+# The header's time is the commit's.
+commit_time="$(TZ=UTC date -d "@$(git -C "$REPO_ROOT" log -1 --format=%ct)" '+%a %b %e %H:%M:%S %Y')"
+header_time="$(TZ=UTC x86_64-w64-mingw32-objdump -p "$again_program" | sed -n 's/^Time\/Date[[:space:]]*//p')"
+[[ "$header_time" == "$commit_time" ]] || fail "the program's header time is $header_time, not the commit's $commit_time"
 step "rebuilt: the same program ($(unsigned_sha256 "$work/again")) and payload"
 
 # --- Signed ---------------------------------------------------------------------------------
