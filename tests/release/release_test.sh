@@ -198,6 +198,8 @@ printf "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of="$work/changed.exe" bs
 cmp -s "$work/changed.exe" "$old_program" && fail "the byte was not changed"
 osslsigncode verify -CAfile "$ca/ca.pem" -in "$work/changed.exe" >"$work/verify-changed.log" 2>&1 &&
   fail "a program with a changed byte still verifies"
+grep -q "Calculated message digest.*MISMATCH" "$work/verify-changed.log" ||
+  fail "the changed program fails for another reason than its digest: $(cat "$work/verify-changed.log")"
 # An authority that did not issue the certificate does not vouch for it.
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$ca/other-key.pem" -out "$ca/other.pem" -days 2 \
   -subj "/CN=Another authority" >/dev/null 2>&1 || fail "openssl req (another authority) failed"
