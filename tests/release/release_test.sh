@@ -279,10 +279,15 @@ close_window() {
   for ((i = 0; i < 300; i++)); do
     alive=0
     for p in "$@"; do kill -0 "$p" 2>/dev/null && alive=1; done
-    ((alive)) || return 0
+    ((alive)) || break
     sleep 0.1
   done
-  fail "the program did not end within 30 s of closing its window"
+  ((alive)) && fail "the program did not end within 30 s of closing its window"
+  local log crash
+  for log in "$work"/program-*.log; do
+    crash="$(private_wine_crash "$log")" && fail "a program crashed while closing ($log): $crash"
+  done
+  return 0
 }
 
 # The update line's row, below the Hall picture, in window pixels at 100 %.
