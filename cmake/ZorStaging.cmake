@@ -8,6 +8,11 @@ else()
 endif()
 set(ZOR_STAGING_ARCHIVES "${_zor_staging_default}" CACHE PATH
     "Folder holding the DOSBox Staging builds windows-0.83.tar.xz and linux-0.83.tar.xz")
+# What the notices say of them (the archives' README says which source they are made from).
+set(ZOR_STAGING_SOURCE
+    "a test build of DOSBox Staging 0.83 (0.83.0-RC1), made from commit d180246c80da79c1425b00ff2604ad6c1649dd02 "
+    "of https://github.com/dosbox-staging/dosbox-staging (branch release/0.83.x) with the project's windows-build.patch")
+string(JOIN "" ZOR_STAGING_SOURCE ${ZOR_STAGING_SOURCE})
 set(ZOR_STAGING_WINDOWS_ARCHIVE windows-0.83.tar.xz)
 set(ZOR_STAGING_LINUX_ARCHIVE linux-0.83.tar.xz)
 

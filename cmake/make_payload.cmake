@@ -1,6 +1,7 @@
 # Builds the runtime archive: dosbox/ from a DOSBox Staging release folder (optional), then
-# files/ with the three DOS programs. Writes the archive and a header with its id.
-# Inputs: DOSBOX_DIR, FILES_DIR, STAGE, OUTPUT, ID_HEADER, ZIP, and KEY_FILES: the entries the
+# files/ with the three DOS programs, then the notices file (optional) beside them. Writes the
+# archive and a header with its id.
+# Inputs: DOSBOX_DIR, FILES_DIR, STAGE, OUTPUT, ID_HEADER, ZIP, NOTICES, and KEY_FILES: the entries the
 # launcher takes from the unpacked payload, separated by commas. An archive without one of them
 # is refused: the launcher would unpack it again at every start.
 set(stage "${STAGE}")
@@ -31,10 +32,18 @@ foreach(name ZORSETUP.COM ZOR.COM HALL.DAX)
   file(COPY "${FILES_DIR}/${name}" DESTINATION "${stage}/files")
   list(APPEND entries "files/${name}")
 endforeach()
-# Fixed times so that the same inputs give the same archive, and so the same id. Symbolic links
-# (the Linux build's lib/libiir.so.1) get the time themselves (-h) and travel as links (zip -y).
+if(NOTICES)
+  get_filename_component(notices_name "${NOTICES}" NAME)
+  file(COPY "${NOTICES}" DESTINATION "${stage}")
+  list(APPEND entries "${notices_name}")
+endif()
+# Fixed times and modes so that the same inputs give the same archive, and so the same id, on
+# any machine: a time of the commit would change the id, and every player would unpack it all
+# again, with each release. Modes whatever the umask was (executables stay executable). Symbolic
+# links (the Linux build's lib/libiir.so.1) get the time themselves (-h) and travel as links (zip -y).
 file(GLOB_RECURSE all_staged LIST_DIRECTORIES true "${stage}/*")
-execute_process(COMMAND touch -h -d "2000-01-01 00:00:00" ${all_staged})
+execute_process(COMMAND chmod -R u=rwX,go=rX "${stage}" COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND env TZ=UTC touch -h -d "2000-01-01 00:00:00" ${all_staged} COMMAND_ERROR_IS_FATAL ANY)
 string(REPLACE "," ";" key_files "${KEY_FILES}")
 foreach(key IN LISTS key_files)
   list(FIND entries "${key}" at)

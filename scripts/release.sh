@@ -2,7 +2,7 @@
 # Makes a Windows release: the players' program (a distribution build, stripped, its debug
 # information kept aside) and the update site that announces it, signed with the release key.
 #
-#   scripts/release.sh --dosbox DIR --digest-table FILE --key KEY.pem --out DIR [options]
+#   scripts/release.sh --dosbox DIR --dosbox-source TEXT --digest-table FILE --key KEY.pem --out DIR [options]
 #
 #   --dosbox DIR          the Windows DOSBox Staging release folder (dosbox.exe, DLLs, doc/, resources/)
 #   --digest-table FILE   the accepted 2.22 digests, written by zor_digest_table from a genuine copy
@@ -13,16 +13,26 @@
 #                         (default: the one the launcher carries, BUILTIN_DOS_VERSION)
 #   --site HOST, --update-base URL, --game-server HOST:PORT
 #                         the built-in web site, update server and game server (default: the build's)
+#   --dosbox-source TEXT  which DOSBox Staging release --dosbox is and where its source is, for
+#                         the notices (e.g. "DOSBox Staging 0.83.0, source: URL")
 #   --build-dir DIR       the Windows build folder (default: build/release-windows); zor-publish
 #                         builds in DIR-host. Never one of the presets' folders.
+#   --sign-cert FILE      the code-signing certificate: a PKCS#12 file (.p12, .pfx) holding the
+#                         key, or with --sign-key a PEM certificate (its chain after it)
+#   --sign-key FILE       the PEM private key of a PEM --sign-cert
+#   --sign-pass FILE      a file holding the password of the PKCS#12 file or of the key
+#   --timestamp URL       an RFC 3161 timestamp server for the signature (default: none)
 #
-# Writes OUT/ZORAscendra-V.exe (the program players download), OUT/debug/ (its debug
-# information, not for players) and OUT/site/ (copy it to the web server's download folder).
+# Writes OUT/ZORAscendra-V.exe (the program players download), OUT/NOTICES.txt (the notices of
+# what it carries, which it carries too), OUT/debug/ (its debug information, not for players)
+# and OUT/site/ (copy it to the web server's download folder). The one time the program holds
+# is the commit's (SOURCE_DATE_EPOCH when set), so the same commit and inputs give the same
+# unsigned program.
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 usage() {
-  sed -n '2,20p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,30p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 die() {
@@ -31,6 +41,7 @@ die() {
 }
 
 dosbox="" table="" key="" out="" version="" hall_version="" site="" update_base="" game_server=""
+dosbox_source="" sign_cert="" sign_key="" sign_pass="" timestamp=""
 build_dir="$REPO_ROOT/build/release-windows"
 while (($#)); do
   [[ $# -ge 2 ]] || usage
@@ -45,14 +56,30 @@ while (($#)); do
     --update-base) update_base="$2" ;;
     --game-server) game_server="$2" ;;
     --build-dir) build_dir="$2" ;;
+    --dosbox-source) dosbox_source="$2" ;;
+    --sign-cert) sign_cert="$2" ;;
+    --sign-key) sign_key="$2" ;;
+    --sign-pass) sign_pass="$2" ;;
+    --timestamp) timestamp="$2" ;;
     *) usage ;;
   esac
   shift 2
 done
-[[ -n "$dosbox" && -n "$table" && -n "$key" && -n "$out" ]] || usage
+[[ -n "$dosbox" && -n "$table" && -n "$key" && -n "$out" && -n "$dosbox_source" ]] || usage
 [[ -f "$dosbox/dosbox.exe" ]] || die "$dosbox holds no dosbox.exe"
 [[ -f "$table" ]] || die "no digest table $table"
 [[ -f "$key" ]] || die "no key $key"
+for file in "$sign_cert" "$sign_key" "$sign_pass"; do
+  [[ -z "$file" || -f "$file" ]] || die "no file $file"
+done
+[[ -n "$sign_cert" || (-z "$sign_key" && -z "$sign_pass" && -z "$timestamp") ]] ||
+  die "--sign-key, --sign-pass and --timestamp go with --sign-cert"
+# The commit's time, written where the program file must hold one.
+if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
+  SOURCE_DATE_EPOCH="$(git -C "$REPO_ROOT" log -1 --format=%ct 2>/dev/null)" ||
+    die "not a git checkout: give the commit's time as SOURCE_DATE_EPOCH"
+fi
+[[ "$SOURCE_DATE_EPOCH" =~ ^[0-9]+$ ]] || die "SOURCE_DATE_EPOCH \"$SOURCE_DATE_EPOCH\" is not a number of seconds"
 if [[ -e "$out" ]] && [[ -n "$(ls -A "$out")" ]]; then
   die "$out is not empty"
 fi
@@ -62,6 +89,13 @@ for preset_dir in $(sed -n 's#.*"binaryDir": "${sourceDir}/\(.*\)".*#\1#p' "$REP
   [[ "$build_dir" != "$REPO_ROOT/$preset_dir" && "$build_dir-host" != "$REPO_ROOT/$preset_dir" ]] ||
     die "$build_dir (or $build_dir-host) is the build folder of a preset"
 done
+# The compiler cache hands the compiler source paths relative to the build folder, and the debug
+# information (whose checksum the program carries) keeps them: only folders as deep below the
+# checkout as the default one give the same bytes.
+if [[ "$(dirname "$build_dir")" != "$REPO_ROOT/build" ]]; then
+  echo "release: note: $build_dir is not a folder of $REPO_ROOT/build: a rebuild there" \
+       "gives another debug link checksum than the default build folder's"
+fi
 mkdir -p "$out" "$build_dir"
 if [[ -z "$hall_version" ]]; then
   hall_version="$(sed -n 's/.*BUILTIN_DOS_VERSION = "\(.*\)";.*/\1/p' "$REPO_ROOT/src/core/dos_programs.hpp")"
@@ -88,6 +122,7 @@ fi
 settings=(
   -DZOR_DISTRIBUTION=ON -DZOR_DOSBOX_DIR="$dosbox" -DZOR_DIGEST_TABLE="$table"
   -DZOR_RELEASE_KEY_FILE="$build_dir/release-key.txt" -DZOR_LAUNCHER_VERSION="$version"
+  -DZOR_DOSBOX_SOURCE="$dosbox_source" -DZOR_SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH"
 )
 for pair in "ZOR_SITE=$site" "ZOR_UPDATE_BASE=$update_base" "ZOR_GAME_SERVER=$game_server"; do
   if [[ -n "${pair#*=}" ]]; then settings+=("-D$pair"); else settings+=("-U${pair%%=*}"); fi
@@ -108,6 +143,31 @@ program="$out/ZORAscendra-$version.exe"
 cp "$built" "$program"
 mkdir -p "$out/debug"
 cp "$built.debug" "$out/debug/"
+notices="$(sed -n 's/^set(ZOR_NOTICES_NAME "\(.*\)")$/\1/p' "$REPO_ROOT/cmake/ZorNotices.cmake")"
+[[ -n "$notices" && -f "$build_dir/src/main/$notices" ]] || die "the build made no notices file"
+cp "$build_dir/src/main/$notices" "$out/$notices"
+unsigned_sha256="$(sha256sum "$program" | cut -d' ' -f1)"
+
+# Signed before the update site is laid out: the launcher manifest gives the signed file's size
+# and digest. Passwords travel in files only, never on a command line.
+site_url="https://$(sed -n 's/.*std::string_view SITE = "\(.*\)";.*/\1/p' "$build_dir/src/core/build_constants.cpp")/"
+if [[ -n "$sign_cert" ]]; then
+  signing=(osslsigncode sign -h sha256 -n "Grimholt Ascendra" -i "$site_url")
+  if [[ -n "$sign_key" ]]; then
+    signing+=(-certs "$sign_cert" -key "$sign_key")
+  else
+    signing+=(-pkcs12 "$sign_cert")
+  fi
+  [[ -z "$sign_pass" ]] || signing+=(-readpass "$sign_pass")
+  [[ -z "$timestamp" ]] || signing+=(-ts "$timestamp")
+  rm -f "$program.signed"
+  "${signing[@]}" -in "$program" -out "$program.signed" >"$build_dir/sign.log" 2>&1 ||
+    { cat "$build_dir/sign.log" >&2; rm -f "$program.signed"; die "signing the program failed"; }
+  mv "$program.signed" "$program"
+  echo "release: signed with $(basename "$sign_cert")${timestamp:+, timestamped by $timestamp}"
+else
+  echo "release: no --sign-cert: the program is unsigned (Windows warns players of unsigned programs)"
+fi
 
 dos="$build_dir/dos/files"
 "$publish" launcher --key "$key" --version "$version" --out "$out/site" "windows=$program" ||
@@ -137,5 +197,8 @@ else
   echo "release: over the goal of $(mb $goal): the launcher itself is $(mb "$rest")," \
        "over its $(mb $((goal - goal_payload))) share"
 fi
+echo "release: SHA-256 of the unsigned program $unsigned_sha256"
+[[ -z "$sign_cert" ]] || echo "release: SHA-256 of the signed program $(sha256sum "$program" | cut -d' ' -f1)"
+echo "release: notices in $out/$notices (the payload carries them too)"
 echo "release: debug information in $out/debug/ ($(mb "$(size_of "$built.debug")")), not for players"
 echo "release: update site $out/site (launcher $version, Hall programs $hall_version)"

@@ -13,6 +13,8 @@ PACKAGES=(
   libzip-dev libmbedtls-dev nlohmann-json3-dev libfmt-dev googletest libgtest-dev libgmock-dev
   libcurl4-openssl-dev libcurl3-gnutls libssl-dev libpng-dev nasm libasio-dev dosbox
   libglfw3-dev libimgui-dev libfreetype-dev libx11-dev fonts-open-sans fonts-dejavu-core
+  # Signs the players' program (scripts/release.sh).
+  osslsigncode
   xvfb xauth x11-utils x11-apps x11-xserver-utils xdotool netpbm desktop-file-utils
   # A small window manager for bench/e2e/measure_play.sh: full screen as on a desktop.
   evilwm

@@ -336,6 +336,26 @@ ensure_source_package() {
   log "built $name $version in $(( SECONDS - started )) s"
 }
 
+# The program's notices quote each library's Debian copyright file: the one of the source
+# package it was built from, kept as PREFIX/share/doc/NAME/copyright. Apart from the builds, so
+# a prefix built before this step gains the files without building anything again.
+ensure_copyright_file() {
+  local name="$1" version dl debian dest="$PREFIX/share/doc/$1/copyright"
+  version="$(source_version "$name")"
+  dl="$DOWNLOADS/$name"
+  debian="$dl/${name}_${version#*:}.debian.tar.xz"
+  if [[ -s $dest && $dest -nt $debian ]]; then return 0; fi
+  if [[ ! -f $debian ]]; then
+    rm -rf "$dl"
+    mkdir -p "$dl"
+    (cd "$dl" && apt-get source -q --download-only -o APT::Sandbox::User=root "$name=$version") >"$LOGS/$name-copyright.log" 2>&1 ||
+      die "downloading the source package $name $version failed (log: $LOGS/$name-copyright.log)"
+  fi
+  mkdir -p "${dest%/*}"
+  tar -xJOf "$debian" debian/copyright >"$dest.tmp" || die "$debian holds no debian/copyright"
+  mv "$dest.tmp" "$dest"
+}
+
 # ---------------------------------------------------------------------------------------
 
 main() {
@@ -357,6 +377,7 @@ main() {
   local name
   for name in "${SOURCE_PACKAGES[@]}"; do
     ensure_source_package "$name"
+    ensure_copyright_file "$name"
   done
 
   log "ready in ${SECONDS} s; prefix:"

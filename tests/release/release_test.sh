@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # A Windows release end to end. scripts/release.sh makes two releases with a throw-away key and a
 # digest table of the synthetic copy: an "old" players' program at the project's version and a
-# "new" one a patch level above. Then, under Wine on Xvfb, against a local web server holding
-# the new release's update site:
+# "new" one a patch level above, each signed with a code-signing certificate of a throw-away
+# certificate authority (the old one with a PEM certificate and key, the new one with a PKCS#12
+# file); the signatures verify against that authority and a changed byte breaks them. The old
+# release is made once more, unsigned, in a second build folder: the same program byte for byte
+# and the same payload. Then, under Wine on Xvfb, against a local web server holding the new
+# release's update site:
 #   1. the old program starts with a fresh data folder, installs itself there and offers the
 #      new launcher;
 #   2. the installed old program offers it again; "Update now" (by keyboard) downloads it with
@@ -11,8 +15,9 @@
 #   3. the next start of the installed program has removed the old one.
 #   release_test.sh STAGING BUILD_DIR CLOSE_HELPER KEEP_DIR
 # STAGING: the Windows DOSBox Staging release, a folder or a .tar.xz holding one. BUILD_DIR: the
-# release build folder, kept between runs (the tools build in BUILD_DIR-host). KEEP_DIR: where
-# the screenshots go (offer, downloading, updated; failure).
+# release build folder, kept between runs (the tools build in BUILD_DIR-host; the rebuild in
+# BUILD_DIR-again, at the same depth, so the compiles come from the cache). KEEP_DIR: where the
+# screenshots go (offer, downloading, updated; failure).
 # Exit code 77 (skipped) when a tool or the Staging release is missing.
 set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -27,7 +32,7 @@ skip() {
   exit 77
 }
 x_session_need release Xvfb xwininfo xwd xwdtopnm pnmtopng pnmtoplainpnm pamcut xdotool openssl python3 wine \
-  x86_64-w64-mingw32-objdump
+  x86_64-w64-mingw32-objdump osslsigncode unzip
 [[ -x "$CLOSE_HELPER" ]] || skip "no $CLOSE_HELPER"
 [[ -e "$STAGING" ]] || skip "no DOSBox Staging release at \"$STAGING\""
 
@@ -83,6 +88,33 @@ flock -w 3000 9 || fail "another run held $BUILD_DIR.lock for 50 minutes"
 openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$work/key.pem" 2>/dev/null ||
   fail "openssl genpkey failed"
 
+# A throw-away certificate authority and a code-signing certificate it issued; the signing key
+# and the PKCS#12 file are locked with a password that only a file holds.
+ca="$work/ca"
+mkdir -p "$ca"
+password="throwaway-$RANDOM$RANDOM$RANDOM"
+printf '%s' "$password" >"$ca/password"
+# openssl reads a second line for the output password when both name one file.
+cp "$ca/password" "$ca/password-out"
+cat >"$ca/leaf.ext" <<'EXT'
+basicConstraints = critical, CA:FALSE
+keyUsage = critical, digitalSignature
+extendedKeyUsage = codeSigning
+EXT
+{
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$ca/ca-key.pem" -out "$ca/ca.pem" -days 2 \
+    -subj "/CN=ZOR Ascendra test authority" -addext "basicConstraints=critical,CA:TRUE" \
+    -addext "keyUsage=critical,keyCertSign,cRLSign" &&
+  openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -aes-256-cbc -pass "file:$ca/password" \
+    -out "$ca/sign-key.pem" &&
+  openssl req -new -key "$ca/sign-key.pem" -passin "file:$ca/password" -subj "/CN=ZOR Ascendra test publisher" \
+    -out "$ca/sign.csr" &&
+  openssl x509 -req -in "$ca/sign.csr" -CA "$ca/ca.pem" -CAkey "$ca/ca-key.pem" -CAcreateserial -days 2 \
+    -extfile "$ca/leaf.ext" -out "$ca/sign.pem" &&
+  openssl pkcs12 -export -inkey "$ca/sign-key.pem" -passin "file:$ca/password" -in "$ca/sign.pem" \
+    -certfile "$ca/ca.pem" -passout "file:$ca/password-out" -out "$ca/sign.p12"
+} >"$work/ca.log" 2>&1 || { cat "$work/ca.log" >&2; fail "making the throw-away certificates failed"; }
+
 # A table the distribution build accepts, which shares no digest with the synthetic copy's: every
 # file of the copy one byte longer, and eleven more GAME.EXE of one more byte each.
 tools="$BUILD_DIR-host"
@@ -103,22 +135,92 @@ step "key and digest table made"
 project_version="$(sed -n 's/^project(zor_ascendra VERSION \([0-9.]*\).*/\1/p' "$REPO_ROOT/CMakeLists.txt")"
 old_version="$project_version"
 new_version="$(awk -F. -v OFS=. '{ $NF = $NF + 1; print }' <<<"$project_version")"
+dosbox_source="the project's test build of DOSBox Staging 0.83 (test run $RANDOM)"
 release() {
   local out="$1"
   shift
-  bash "$REPO_ROOT/scripts/release.sh" --dosbox "$dosbox" --digest-table "$work/digests.md5" \
-    --key "$work/key.pem" --build-dir "$BUILD_DIR" --out "$out" "$@" 2>&1 | tee "$out.log"
+  bash "$REPO_ROOT/scripts/release.sh" --dosbox "$dosbox" --dosbox-source "$dosbox_source" \
+    --digest-table "$work/digests.md5" --key "$work/key.pem" --out "$out" "$@" 2>&1 | tee "$out.log"
   return "${PIPESTATUS[0]}"
 }
-release "$work/old" || fail "release.sh (old) failed"
+# The SHA-256 that release.sh printed for the unsigned program of the release in folder $1.
+unsigned_sha256() { sed -n 's/^release: SHA-256 of the unsigned program \([0-9a-f]\{64\}\)$/\1/p' "$1.log"; }
+release "$work/old" --build-dir "$BUILD_DIR" --sign-cert "$ca/sign.pem" --sign-key "$ca/sign-key.pem" \
+  --sign-pass "$ca/password" || fail "release.sh (old) failed"
+cp "$BUILD_DIR/src/main/payload.zip" "$work/old-payload.zip"
 step "old release $old_version made"
-release "$work/new" --version "$new_version" || fail "release.sh (new) failed"
+release "$work/new" --build-dir "$BUILD_DIR" --version "$new_version" --sign-cert "$ca/sign.p12" \
+  --sign-pass "$ca/password" || fail "release.sh (new) failed"
 step "new release $new_version made"
+# The same commit and inputs in another build folder, unsigned.
+release "$work/again" --build-dir "$BUILD_DIR-again" || fail "release.sh (again) failed"
+step "old release made again in $BUILD_DIR-again"
 exec 9>&-
 old_program="$work/old/ZORAscendra-$old_version.exe"
 new_name="ZORAscendra-$new_version.exe"
 [[ -f "$old_program" && -f "$work/new/$new_name" ]] || fail "release.sh made no ZORAscendra-VERSION.exe"
 cmp -s "$work/new/$new_name" "$work/new/site/$new_name" || fail "the site's program is not the release's"
+
+# --- Rebuilt: the same bytes ----------------------------------------------------------------
+again_program="$work/again/ZORAscendra-$old_version.exe"
+grep -q "the program is unsigned" "$work/again.log" || fail "the unsigned release does not say it is unsigned"
+[[ "$(unsigned_sha256 "$work/again")" == "$(sha256sum "$again_program" | cut -d' ' -f1)" ]] ||
+  fail "release.sh printed another SHA-256 than its program's"
+[[ -n "$(unsigned_sha256 "$work/old")" && "$(unsigned_sha256 "$work/old")" == "$(unsigned_sha256 "$work/again")" ]] ||
+  fail "two builds of one commit gave two programs: $(unsigned_sha256 "$work/old") and $(unsigned_sha256 "$work/again")"
+cmp -s "$work/old-payload.zip" "$BUILD_DIR-again/src/main/payload.zip" || fail "two builds of one commit gave two payloads"
+cmp -s "$BUILD_DIR/src/main/payload_id.hpp" "$BUILD_DIR-again/src/main/payload_id.hpp" ||
+  fail "two builds of one commit gave two payload ids"
+# The header's time is the commit's.
+commit_time="$(TZ=UTC date -d "@$(git -C "$REPO_ROOT" log -1 --format=%ct)" '+%a %b %e %H:%M:%S %Y')"
+header_time="$(TZ=UTC x86_64-w64-mingw32-objdump -p "$again_program" | sed -n 's/^Time\/Date[[:space:]]*//p')"
+[[ "$header_time" == "$commit_time" ]] || fail "the program's header time is $header_time, not the commit's $commit_time"
+step "rebuilt: the same program ($(unsigned_sha256 "$work/again")) and payload"
+
+# --- Signed ---------------------------------------------------------------------------------
+for program in "$old_program" "$work/new/$new_name"; do
+  osslsigncode verify -CAfile "$ca/ca.pem" -in "$program" >"$work/verify.log" 2>&1 ||
+    { cat "$work/verify.log" >&2; fail "$(basename "$program")'s signature does not verify"; }
+  grep -q "Signature verification: ok" "$work/verify.log" || fail "osslsigncode verify: $(cat "$work/verify.log")"
+  grep -q "Subject: /CN=ZOR Ascendra test publisher" "$work/verify.log" || fail "not signed by the test certificate"
+  # The signature's description and URL: the program's name and the web site.
+  grep -qx $'\tText description: Grimholt Ascendra' "$work/verify.log" ||
+    fail "the signature does not describe the program by its name: $(grep description "$work/verify.log")"
+  grep -qE $'^\tURL description: https://[a-z0-9.-]+/$' "$work/verify.log" ||
+    fail "the signature names no web site: $(grep description "$work/verify.log")"
+  grep -q "Message digest algorithm  : SHA256" "$work/verify.log" || fail "the signature's digest is not SHA-256"
+done
+# One changed byte in the middle of the program: the digest no longer matches.
+cp "$old_program" "$work/changed.exe"
+offset=$(($(stat -c %s "$work/changed.exe") / 2))
+byte="$(od -An -tu1 -j "$offset" -N1 "$work/changed.exe" | tr -d ' ')"
+printf "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of="$work/changed.exe" bs=1 seek="$offset" conv=notrunc 2>/dev/null
+cmp -s "$work/changed.exe" "$old_program" && fail "the byte was not changed"
+osslsigncode verify -CAfile "$ca/ca.pem" -in "$work/changed.exe" >"$work/verify-changed.log" 2>&1 &&
+  fail "a program with a changed byte still verifies"
+grep -q "Calculated message digest.*MISMATCH" "$work/verify-changed.log" ||
+  fail "the changed program fails for another reason than its digest: $(cat "$work/verify-changed.log")"
+# An authority that did not issue the certificate does not vouch for it.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$ca/other-key.pem" -out "$ca/other.pem" -days 2 \
+  -subj "/CN=Another authority" >/dev/null 2>&1 || fail "openssl req (another authority) failed"
+osslsigncode verify -CAfile "$ca/other.pem" -in "$old_program" >/dev/null 2>&1 &&
+  fail "the signature verifies against an authority that did not issue its certificate"
+# The launcher manifest announces the signed program.
+grep -q "$(sha256sum "$work/new/$new_name" | cut -d' ' -f1)" "$work/new/site/launcher.txt" ||
+  fail "launcher.txt does not give the signed program's digest: $(cat "$work/new/site/launcher.txt")"
+grep -q "$(stat -c %s "$work/new/$new_name")" "$work/new/site/launcher.txt" || fail "launcher.txt gives another size"
+# The password is in no log and was on no command line seen here.
+grep -rqF "$password" "$work"/*.log "$BUILD_DIR"/*.log "$BUILD_DIR-again"/*.log && fail "a log holds the password"
+step "signed: both programs verify against the test authority, a changed byte does not"
+
+# --- Notices --------------------------------------------------------------------------------
+notices="$work/old/NOTICES.txt"
+[[ -s "$notices" ]] || fail "the release has no NOTICES.txt beside the program"
+unzip -p "$work/old-payload.zip" NOTICES.txt | cmp -s - "$notices" || fail "the payload's NOTICES.txt is not the release's"
+grep -qF "$dosbox_source" "$notices" || fail "the notices do not say which DOSBox Staging the release carries"
+for name in FreeType libcurl "Mbed TLS" libzip zlib GLFW "Dear ImGui" "{fmt}" "nlohmann/json" "DOSBox Staging"; do
+  grep -qF "$name" "$notices" || fail "the notices do not name $name"
+done
 for file in launcher.txt launcher.sig release/manifest.txt release/manifest.sig release/ZOR.COM; do
   [[ -f "$work/new/site/$file" ]] || fail "the update site has no $file"
 done
@@ -177,10 +279,15 @@ close_window() {
   for ((i = 0; i < 300; i++)); do
     alive=0
     for p in "$@"; do kill -0 "$p" 2>/dev/null && alive=1; done
-    ((alive)) || return 0
+    ((alive)) || break
     sleep 0.1
   done
-  fail "the program did not end within 30 s of closing its window"
+  ((alive)) && fail "the program did not end within 30 s of closing its window"
+  local log crash
+  for log in "$work"/program-*.log; do
+    crash="$(private_wine_crash "$log")" && fail "a program crashed while closing ($log): $crash"
+  done
+  return 0
 }
 
 # The update line's row, below the Hall picture, in window pixels at 100 %.

@@ -130,6 +130,13 @@ TEST_F(KeyboardTest, TheHelpPageByKeyboardAndBack) {
   EXPECT_TRUE(shows("Grimholt belongs to its owners"));
   const ImVec2 window = ImGui::GetIO().DisplaySize;
   EXPECT_LE(item("About").max.y, window.y);
+  // Its last paragraph, scrolled into view: where the notices of what the program carries are.
+  ImGui::GetIO().MousePos = ImVec2(window.x / 2, window.y / 2);
+  frame();
+  ImGui::GetIO().MouseWheel = -100;
+  frame();
+  frame();
+  EXPECT_TRUE(shows("are in NOTICES.txt"));
 
   tab_to("Back");
   press(ImGuiKey_Enter);
