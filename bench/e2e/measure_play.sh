@@ -349,19 +349,32 @@ measure_floor() {
     (cd "$data" && "$emulator" "${args[@]}" >"$work/floor.log" 2>&1 </dev/null) || true
   fi
   end=$(now_ms)
-  # Staging logs each line's time: the shell's "exit" starts its shutdown.
-  local shell_exit
-  shell_exit="$(python3 - "$work/floor.log" <<'EOF2'
+  # Staging logs each line's time: the shell's "exit" starts its shutdown. The Windows build's
+  # times count from its own start (the year 1970), so there the floor is the whole run less
+  # the shutdown that follows the shell's exit.
+  local times shell_exit="" last="" relative=0
+  times="$(python3 - "$work/floor.log" <<'EOF2'
 import datetime, re, sys
+shell_exit = last = None
+year = ""
 for line in open(sys.argv[1], errors="replace"):
-    m = re.match(r"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) \| .*Shutting down", line)
-    if m:
-        t = datetime.datetime.strptime(m.group(1), "%Y-%m-%d %H:%M:%S.%f")
-        print(int(t.timestamp() * 1000))
-        break
+    m = re.match(r"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}) \| ", line)
+    if not m:
+        continue
+    t = datetime.datetime.strptime(m.group(1), "%Y-%m-%d %H:%M:%S.%f")
+    ms = int(t.timestamp() * 1000)
+    year = m.group(1)[:4]
+    last = ms
+    if shell_exit is None and "Shutting down" in line:
+        shell_exit = ms
+if shell_exit is not None:
+    print(shell_exit, last, 1 if year == "1970" else 0)
 EOF2
 )"
-  if [[ -n "$shell_exit" ]]; then
+  [[ -n "$times" ]] && read -r shell_exit last relative <<<"$times"
+  if [[ -n "$shell_exit" ]] && ((relative)); then
+    echo $((end - start - (last - shell_exit))) >>"$work/$key.$mode.floor"
+  elif [[ -n "$shell_exit" ]]; then
     echo $((shell_exit - start)) >>"$work/$key.$mode.floor"
   else
     echo $((end - start)) >>"$work/$key.$mode.floor"
