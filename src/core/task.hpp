@@ -87,7 +87,13 @@ class Task {
   Task& operator=(Task&&) noexcept = default;  // the job held before is stopped and waited for
   Task(const Task&) = delete;
   Task& operator=(const Task&) = delete;
-  ~Task() = default;  // stops the job and waits for it
+  // Stops the job and waits for it. Then what its thread freed goes back to the system: the
+  // arena of a thread that has ended can be trimmed whole, one still running only in part.
+  ~Task() {
+    if (!thread_.joinable()) return;
+    stop();
+    platform::release_free_memory();
+  }
 
   // The result once it has arrived, exactly once; never blocks.
   std::optional<T> try_receive() { return receiver_.try_receive(); }

@@ -5,14 +5,19 @@
 #include <functional>
 #include <future>
 #include <regex>
+#include <utility>
 #include <vector>
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #endif
 
 #include "platform/file_copy.hpp"
+#include "platform/memory.hpp"
 #include "platform/platform.hpp"
 #include "platform/process.hpp"
 #include "platform/shared_library.hpp"
@@ -146,6 +151,40 @@ TEST(Platform, SharedLibraryGivesItsSymbolsOrTheLoadersReason) {
   EXPECT_FALSE(platform::SharedLibrary::open_loaded(not_loaded));
   EXPECT_TRUE(platform::SharedLibrary::open(not_loaded)) << "the test's library must exist to show open_loaded skipped it";
 }
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The resident pages of this process, from the kernel.
+long resident_pages() {
+  long size = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident;
+}
+
+// Memory freed between blocks still in use stays with the allocator until it is asked to give
+// it back.
+TEST(Platform, FreeMemoryGoesBackToTheSystem) {
+  constexpr std::size_t BLOCKS = 64 * 1024;
+  constexpr std::size_t KEPT_EVERY = 64;  // about one block in use every 64 KiB
+  std::vector<char*> blocks;
+  for (std::size_t i = 0; i < BLOCKS; ++i) {
+    blocks.push_back(static_cast<char*>(std::malloc(1000)));
+    std::fill_n(blocks.back(), 1000, char(1));
+    asm volatile("" : : "r"(blocks.back()) : "memory");  // the compiler may not leave the block out
+  }
+  for (std::size_t i = 0; i < BLOCKS; ++i)
+    if (i % KEPT_EVERY != 0) std::free(std::exchange(blocks[i], nullptr));
+  const long before = resident_pages();
+  platform::release_free_memory();
+  const long after = resident_pages();
+  for (char* block : blocks) std::free(block);
+  const long page_kib = ::sysconf(_SC_PAGESIZE) / 1024;
+  EXPECT_GT((before - after) * page_kib, 32 * 1024) << "KiB resident before " << before * page_kib << ", after "
+                                                    << after * page_kib;
+}
+#endif
 
 TEST(Platform, StartDetachedReportsAMissingProgram) {
   test::TempDir dir;
