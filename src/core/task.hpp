@@ -77,8 +77,6 @@ class Task {
     Task task(std::move(receiver));
     task.thread_ = JoiningThread([body = std::move(body), sender = std::move(sender)](StopToken stop) mutable {
       sender.send(body(stop));
-      // What the job allocated and freed goes back now, not when the idle launcher ends.
-      platform::release_free_memory();
     });
     return task;
   }
@@ -87,8 +85,9 @@ class Task {
   Task& operator=(Task&&) noexcept = default;  // the job held before is stopped and waited for
   Task(const Task&) = delete;
   Task& operator=(const Task&) = delete;
-  // Stops the job and waits for it. Then what its thread freed goes back to the system: the
-  // arena of a thread that has ended can be trimmed whole, one still running only in part.
+  // Stops the job and waits for it. Then what its thread freed goes back to the system, not when
+  // the idle launcher ends: the arena of a thread that has ended can be trimmed whole, one still
+  // running only in part. Every owner drops its task once the result has arrived.
   ~Task() {
     if (!thread_.joinable()) return;
     stop();

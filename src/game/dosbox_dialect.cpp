@@ -138,9 +138,10 @@ std::string classic_config(const Settings& settings, std::string_view mount, boo
 // Staging's log lines begin with a time stamp: "2027-01-03 12:03:39.352 | MOUNT: ...".
 std::string_view without_time_stamp(std::string_view line) {
   constexpr std::string_view BAR = " | ";
-  if (const auto at = line.find(BAR); at != std::string_view::npos && at < 32 && line.substr(0, at).find_first_not_of("0123456789-:. ") == std::string_view::npos)
-    return line.substr(at + BAR.size());
-  return line;
+  const auto at = line.find(BAR);
+  if (at == std::string_view::npos || at >= 32) return line;
+  if (line.substr(0, at).find_first_not_of("0123456789-:. ") != std::string_view::npos) return line;
+  return line.substr(at + BAR.size());
 }
 
 std::string_view trimmed_end(std::string_view line) {
