@@ -1,8 +1,11 @@
 // Any bytes as the runtime archive, unpacked into a data folder that has a sibling folder next
-// to it: nothing appears, changes or goes anywhere but below the data folder's "app", and a
-// successful unpacking leaves the finished folder with its marker.
+// to it: nothing appears, changes or goes anywhere but below the data folder's "app", no link
+// points out of the folder it was unpacked into, and a successful unpacking leaves the finished
+// folder with its marker.
 #include "fuzz_support.hpp"
 #include "core/payload.hpp"
+
+#include <iterator>
 
 using namespace zor;
 
@@ -32,8 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view p = path;
     if (p == kept || p == "parent/" || p == "parent/data/" || p == "parent/sentinel/") continue;
     ZOR_FUZZ_CHECK(p.starts_with("parent/data/app/"));
-    // Files and folders only: the unpacking never makes a link.
-    ZOR_FUZZ_CHECK(!p.ends_with('@'));
+    // A link stays a link only when it points inside the folder it was unpacked into.
+    if (p.ends_with('@')) {
+      const platform::Path link = platform::path_from_utf8(p.substr(0, p.size() - 1));
+      const platform::Path target = (link.parent_path() / platform::path_from_utf8(content)).lexically_normal();
+      // parent/data/app/ and then the folder unpacked into: the id, or the id with ".tmp".
+      const platform::Path folder = platform::Path("parent/data/app") / *std::next(link.begin(), 3);
+      ZOR_FUZZ_CHECK(!platform::path_from_utf8(content).is_absolute());
+      const auto inside = target.lexically_relative(folder);
+      ZOR_FUZZ_CHECK(!inside.empty() && *inside.begin() != "..");
+    }
   }
   if (unpacked) {
     ZOR_FUZZ_CHECK(*unpacked == root / "data" / "app" / ID);
