@@ -66,6 +66,8 @@ WINEPREFIX="$prefix" wineserver -p >/dev/null 2>&1
 
 # Wine sees the Linux file system as drive Z:.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+# The stand-in runs with no console: why a statement failed goes to this file.
+export ZOR_STANDIN_LOG="$(windows_path "$work/powershell.log")"
 
 # Starts the program ($2) with the data folder $1 and further arguments; returns once start-up
 # has written the settings and the first frame is drawn.
@@ -123,22 +125,24 @@ close() {
 # Keys to the window, each given time for a frame.
 keys() { xdotool key --delay 200 "$@"; sleep 1; }
 
-# Fails when the window shows the error colour below the Hall picture (the error colour, EGA's
-# light red, is used only for errors there): a start-up or action that failed.
+# Fails when the window shows red below the Hall picture (the error colour, EGA's light red, is
+# the only red there): a start-up or action that failed. The text is smoothed, so few of its
+# pixels have the colour itself; any clearly red pixel counts.
 no_error_status() {
   local red
   xwd -silent -name "$TITLE" 2>/dev/null | xwdtopnm 2>/dev/null | tee >(pnmtopng >"$SHOTS/$1.png" 2>/dev/null) |
     pamcut -top 220 2>/dev/null >"$work/below-picture.ppm"
   [[ -s "$work/below-picture.ppm" ]] || { fail "no screenshot of the window for $1"; return; }
-  red="$(ppmhist -noheader "$work/below-picture.ppm" 2>/dev/null | awk '$1 == 255 && $2 == 85 && $3 == 85 { print $5 }')"
-  [[ -z "$red" ]] || fail "$1: the window shows an error ($red pixels of the error colour; $SHOTS/$1.png)"
+  red="$(ppmhist -noheader "$work/below-picture.ppm" 2>/dev/null |
+    awk '$1 >= 100 && 2 * $2 < $1 && 2 * $3 < $1 { n += $5 } END { print n + 0 }')"
+  ((red == 0)) || fail "$1: the window shows an error ($red red pixels; $SHOTS/$1.png)"
 }
 
 # The shortcut $1 leads to the program $2 with the working folder $3, both as Windows paths.
 check_shortcut() {
   local read
   if ! read="$(wine "$READER" "$(windows_path "$1")" 2>&1)"; then
-    fail "$1 cannot be read: $read"
+    fail "$1 cannot be read: $read; the PowerShell stand-in said: $(cat "$work/powershell.log" 2>/dev/null || echo nothing)"
     return
   fi
   local expected

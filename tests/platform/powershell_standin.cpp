@@ -19,6 +19,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 #include <map>
@@ -44,6 +45,14 @@ void say(std::string_view message) {
   const std::string text = "powershell stand-in: " + std::string(message) + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
+  // The launcher starts it with no console, so its standard error goes nowhere: a test that
+  // wants the reasons names a file for them.
+  if (const wchar_t* log = _wgetenv(L"ZOR_STANDIN_LOG"); log != nullptr && *log != L'\0') {
+    if (FILE* file = _wfopen(log, L"ab")) {
+      std::fwrite(text.data(), 1, text.size(), file);
+      std::fclose(file);
+    }
+  }
 }
 void say(std::wstring_view message) { say(utf8(message)); }
 
