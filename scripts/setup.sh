@@ -16,6 +16,8 @@ PACKAGES=(
   # Signs the players' program (scripts/release.sh).
   osslsigncode
   xvfb xauth x11-utils x11-apps x11-xserver-utils xdotool netpbm desktop-file-utils
+  # The play bench clicks PLAY and watches the frames itself (bench/e2e/play_watch.cpp).
+  libxtst-dev
   # A small window manager for bench/e2e/measure_play.sh: full screen as on a desktop.
   evilwm
   # The Wine play test reads the launcher's status line from a screenshot.

@@ -8,22 +8,25 @@
 #   2. first start with a fresh data folder (unpack, self-install, first frame) to the first
 #      frame: goal on Linux under 1.5 s, under Wine printed; beside it a warm start of the
 #      installed copy, and under Wine the start of a bare Wine program;
-#   3. PLAY to the first frame that shows the Hall's "Account name:" prompt (screenshots from the
-#      Hall's connect on, read by tesseract afterwards): Linux with the payload's Staging, Linux
+#   3. PLAY to the first frame that shows the Hall's "Account name:" prompt (zor_play_watch
+#      clicks PLAY and keeps every changed frame from the Hall's connect on, each timed within a
+#      few milliseconds; tesseract reads them afterwards): Linux with the payload's Staging, Linux
 #      with Debian's classic dosbox (the plain `linux` build, which carries none and finds the
 #      installed one), and Wine with the Windows payload's Staging; each full screen and in a
 #      window, under a small window manager (evilwm) as on a desktop. Beside each run, the
 #      emulator's own floor: the same program with the same zor.conf whose autoexec only exits,
 #      to its DOS prompt (Staging's log times the shell's exit; classic's has no times, so its
 #      floor is its whole run to the end of the process). Goal: at most 1.25x the floor plus
-#      the greeting's transfer time (90 bytes at 19200 baud, 10 bits each: 47 ms).
+#      the greeting's transfer time (90 bytes at 19200 baud, 10 bits each: 47 ms). In a window,
+#      also the floor as a player sees it: the same emulator whose autoexec only writes the
+#      prompt's words, to the first frame that shows them.
 # Medians over RUNS runs (UNPACK_RUNS for the unpack). Everything runs on one Xvfb display with
 # Mesa's software OpenGL; Wine runs in a private copy of the project's Wine prefix.
 #   bash bench/e2e/measure_play.sh
 # Environment: RUNS (default 3), UNPACK_RUNS (default 5), WITH_WINE=0 for Linux only, NO_BUILD=1
 # to take the build folders as they are (else it configures and builds linux, linux-staging and
 # windows-staging, -j2), ZOR_STAGING_ARCHIVES (as the presets), ZOR_CACHE (the Wine prefix's).
-# Needs xvfb, evilwm, x11-apps, x11-utils, xdotool, netpbm, tesseract-ocr, unzip, dosbox, wine and
+# Needs xvfb, evilwm, x11-apps, x11-utils, libxtst, netpbm, tesseract-ocr, unzip, dosbox, wine and
 # python3; the Wine column needs scripts/setup.sh to have made the Wine prefix. Run it on an idle
 # machine.
 set -euo pipefail
@@ -41,7 +44,7 @@ source "$REPO_ROOT/tests/smoke/private_wine.sh"
 unset ZOR_DOSBOX ZOR_FILES
 
 say() { echo "measure: $*" >&2; }
-for tool in Xvfb evilwm xwininfo xwd xwdtopnm pnmcut pnmtoplainpnm xdotool tesseract unzip dosbox python3; do
+for tool in Xvfb evilwm xwininfo xwd xwdtopnm pnmcut pnmtoplainpnm tesseract unzip dosbox python3; do
   command -v "$tool" >/dev/null || { say "$tool is not installed"; exit 1; }
 done
 with_wine="${WITH_WINE:-1}"
@@ -61,12 +64,12 @@ build() {
 if [[ "${NO_BUILD:-0}" != 1 ]]; then
   source "$REPO_ROOT/scripts/env.sh"
   cd "$REPO_ROOT"
-  build linux zor_ascendra zor_hall_server zor_synthetic_copy_tool zor_close_window
+  build linux zor_ascendra zor_hall_server zor_synthetic_copy_tool zor_close_window zor_play_watch
   build linux-staging zor_ascendra zor_bench_unpack
   ((with_wine)) && build windows-staging zor_ascendra zor_bench_unpack zor_powershell_standin
 fi
 for f in "$LINUX/bin/zor-ascendra" "$LINUX/bin/zor-hall-server" "$LINUX/bin/zor_synthetic_copy" \
-         "$LINUX/bin/zor_close_window" "$STAGING/bin/zor-ascendra" "$STAGING/bin/zor_bench_unpack"; do
+         "$LINUX/bin/zor_close_window" "$LINUX/bin/zor_play_watch" "$STAGING/bin/zor-ascendra" "$STAGING/bin/zor_bench_unpack"; do
   [[ -x "$f" ]] || { say "no $f: build it first"; exit 1; }
 done
 if ((with_wine)); then
@@ -290,40 +293,71 @@ emulator_pids() {
 }
 # The greeting with the prompt: 90 bytes at 19200 baud, ten bits a byte.
 GREETING_MS=47
-# Screenshots of the whole screen until the time $1 (ms), each named by the middle of its capture.
-capture_frames() {
-  local until="$1" t0 t1
-  rm -rf "$work/frames"
-  mkdir "$work/frames"
-  while (((t0 = $(now_ms)) < until)); do
-    xwd -silent -root >"$work/frames/next" 2>/dev/null || break
-    t1=$(now_ms)
-    mv "$work/frames/next" "$work/frames/$(((t0 + t1) / 2))"
-  done
-}
 # Read leniently: in a window, the launcher's own text on the same line may run into the word.
-shows_prompt() { xwdtopnm "$1" 2>/dev/null | tesseract stdin stdout 2>/dev/null | grep -qi "count name:"; }
+shows_prompt() { tesseract "$1" stdout 2>/dev/null | grep -qi "count name:"; }
 # The time of the first captured frame that shows the prompt, or nothing. Once shown it stays
 # (the Hall waits for the name), so the frames are searched by halves.
+#   first_prompt_frame [FOLDER]
 first_prompt_frame() {
-  local frames low=0 high mid
-  mapfile -t frames < <(ls "$work/frames" | grep -v next | sort -n)
+  local folder="${1:-$work/frames}" frames low=0 high mid
+  mapfile -t frames < <(ls "$folder" | sort -n)
   high=${#frames[@]}
-  ((high)) && shows_prompt "$work/frames/${frames[high - 1]}" || return 0
+  ((high)) && shows_prompt "$folder/${frames[high - 1]}" || return 0
   high=$((high - 1))
   while ((low < high)); do
     mid=$(((low + high) / 2))
-    if shows_prompt "$work/frames/${frames[mid]}"; then high=$mid; else low=$((mid + 1)); fi
+    if shows_prompt "$folder/${frames[mid]}"; then high=$mid; else low=$((mid + 1)); fi
   done
   echo "${frames[low]}"
 }
-# The emulator's own floor in ms, from the run just made: the same program with the same
-# zor.conf whose autoexec only exits, started as the launcher starts it. $1: key, $2: kind,
-# $3: the data folder, $4: the emulator as recorded from the run, $5: the run's mode.
-measure_floor() {
-  local key="$1" kind="$2" data="$3" emulator="$4" mode="$5" start end args=() line conf_arg="" past=0 conf_next=0
-  # The launcher's arguments after the program (under Wine, after dosbox.exe in Wine's own
-  # command line), its configuration swapped for the floor's beside it, in the same form.
+# The same floor as a player would see it, beside the one from the log: the run's program and
+# configuration with an autoexec that only shows the words of the prompt, from its start to the
+# first frame that shows them (the frame watch, as for the run). $1-$5 as measure_floor.
+measure_screen_floor() {
+  local key="$1" kind="$2" data="$3" emulator="$4" mode="$5" start watch_pid emulator_pid frame
+  floor_setup "$key" "$kind" "$data" floor-screen.conf $'@cls\n@echo Account name:' || return 0
+  rm -rf "$work/floor-frames"
+  mkdir "$work/floor-frames"
+  local watch_ms=1500
+  [[ "$kind" == wine ]] && watch_ms=3000
+  : >"$work/floor-watch"
+  "$LINUX/bin/zor_play_watch" - 0 0 "$work/floor-frames" "$watch_ms" >"$work/floor-watch" &
+  watch_pid=$!
+  until [[ -s "$work/floor-watch" ]]; do sleep 0.001; done
+  start=$(now_ms)
+  if [[ "$kind" == wine ]]; then
+    (cd "$data" && wine_run "$emulator" "${floor_args[@]}" >"$work/floor.log" 2>&1) &
+  else
+    (cd "$data" && exec "$emulator" "${floor_args[@]}" >"$work/floor.log" 2>&1 </dev/null) &
+  fi
+  emulator_pid=$!
+  wait "$watch_pid" || true
+  if [[ "$kind" == wine ]]; then
+    mapfile -t emulators < <(wine_pids dosbox.exe)
+    ((${#emulators[@]})) && kill "${emulators[@]}" 2>/dev/null
+  fi
+  kill "$emulator_pid" 2>/dev/null
+  wait "$emulator_pid" 2>/dev/null || true
+  frame=""
+  local f
+  for f in $(ls "$work/floor-frames" | sort -n); do  # in order: a frame may come and go
+    shows_prompt "$work/floor-frames/$f" && { frame="$f"; break; }
+  done
+  if [[ -n "$frame" ]]; then
+    echo $((frame - start)) >>"$work/$key.$mode.screen"
+  else
+    say "$key: the emulator alone showed no \"Account name:\" within the watch"
+    [[ -n "${FRAMES_TO:-}" ]] && cp "$work/floor-frames/$(ls "$work/floor-frames" | sort -n | tail -n1)" "$FRAMES_TO"
+  fi
+  rm -rf "$work/floor-frames"
+}
+# The launcher's arguments after the program (under Wine, after dosbox.exe in Wine's own
+# command line) into floor_args, its configuration swapped for $4 beside it, in the same form,
+# and that configuration written: the run's own up to its autoexec, which is $5.
+#   floor_setup KEY KIND DATA CONF_NAME AUTOEXEC
+floor_setup() {
+  local key="$1" kind="$2" data="$3" name="$4" autoexec="$5" line conf_arg="" past=0 conf_next=0
+  floor_args=()
   while IFS= read -r line; do
     if ((!past)); then
       [[ "$kind" == linux || "${line,,}" == *dosbox.exe ]] && past=1
@@ -332,16 +366,24 @@ measure_floor() {
     if ((conf_next)); then
       conf_arg="$line"
       local dir="${line%[/\\]*}"
-      [[ "$dir" != "$line" ]] && line="$dir${line:${#dir}:1}floor.conf" || line=floor.conf
+      [[ "$dir" != "$line" ]] && line="$dir${line:${#dir}:1}$name" || line="$name"
     fi
     conf_next=0
     [[ "$line" == --conf || "$line" == -conf ]] && conf_next=1
-    args+=("$line")
+    floor_args+=("$line")
   done <"$work/$key.cmdline"
-  [[ -n "$conf_arg" ]] || { say "$key: no configuration in the emulator's command line"; return 0; }
+  [[ -n "$conf_arg" ]] || { say "$key: no configuration in the emulator's command line"; return 1; }
   local conf="$data/${conf_arg##*[/\\]}"
-  sed '/^\[autoexec\]/q' "$conf" >"$data/floor.conf"
-  echo exit >>"$data/floor.conf"
+  sed '/^\[autoexec\]/q' "$conf" >"$data/$name"
+  echo "$autoexec" >>"$data/$name"
+}
+# The emulator's own floor in ms, from the run just made: the same program with the same
+# zor.conf whose autoexec only exits, started as the launcher starts it. $1: key, $2: kind,
+# $3: the data folder, $4: the emulator as recorded from the run, $5: the run's mode.
+measure_floor() {
+  local key="$1" kind="$2" data="$3" emulator="$4" mode="$5" start end
+  floor_setup "$key" "$kind" "$data" floor.conf exit || return 0
+  local args=("${floor_args[@]}")
   start=$(now_ms)
   if [[ "$kind" == wine ]]; then
     (cd "$data" && wine_run "$emulator" "${args[@]}" >"$work/floor.log" 2>&1) || true
@@ -406,6 +448,8 @@ EOF2
   : >"$work/$key.winplay"
   : >"$work/$key.play.floor"
   : >"$work/$key.winplay.floor"
+  : >"$work/$key.play.screen"
+  : >"$work/$key.winplay.screen"
   local mode
   for ((r = 1; r <= 2 * RUNS; r++)); do
     mode=$( ((r % 2)) && echo play || echo winplay)
@@ -417,21 +461,19 @@ EOF2
       continue
     fi
     sleep 0.5
-    before=$(connects)
-    # PLAY, in the middle of the big button right of the picture.
-    start=$(now_ms)
-    xdotool mousemove --window "$(x_window_id "$TITLE")" 297 174 click 1
-    limit=$((start + seconds * 1000))
-    until (($(connects) > before)); do
-      (($(now_ms) > limit)) && break
-      sleep 0.02
-    done
-    if (($(connects) > before)); then
-      # The prompt comes with the greeting, some tens of milliseconds after the connect.
-      capture_frames $(($(now_ms) + 1000))
-    else
+    # PLAY, in the middle of the big button right of the picture. The watch clicks it and, from
+    # the Hall's connect on (its log grows), keeps the frames of the next second: the prompt
+    # comes with the greeting, some tens of milliseconds after the connect.
+    rm -rf "$work/frames"
+    mkdir "$work/frames"
+    watch=0
+    start="$("$LINUX/bin/zor_play_watch" "$TITLE" 297 174 "$work/frames" 1000 "$work/hall.log" $((seconds * 1000)))" ||
+      watch=$?
+    if ((watch == 3)); then
       say "$key: no call to the Hall within $seconds s; DOSBox said:"
       tail -n 10 "$data/dosbox.log" >&2 2>/dev/null || true
+    elif ((watch != 0)); then
+      say "$key: the frame watch failed (exit code $watch)"
     fi
     mapfile -t emulators < <(emulator_pids "$kind")
     emulator=""
@@ -447,7 +489,7 @@ EOF2
     fi
     sleep 1
     close_program
-    if [[ -d "$work/frames" ]]; then
+    if ((watch == 0)); then
       frame="$(first_prompt_frame)"
       if [[ -n "$frame" ]]; then
         echo $((frame - start)) >>"$work/$key.$mode"
@@ -457,7 +499,12 @@ EOF2
       fi
       rm -rf "$work/frames"
     fi
-    [[ -n "$emulator" ]] && measure_floor "$key" "$kind" "$data" "$emulator" "$mode"
+    if [[ -n "$emulator" ]]; then
+      measure_floor "$key" "$kind" "$data" "$emulator" "$mode"
+      # In full screen the words come before the switch, which leaves the screen black until DOS
+      # writes again: there is nothing to see in a run that writes once.
+      [[ "$mode" == winplay ]] && measure_screen_floor "$key" "$kind" "$data" "$emulator" "$mode"
+    fi
   done
 }
 
@@ -522,6 +569,10 @@ play_rows() {
     row "$name" "$(ms "$ours")" "<= 1.25x (floor $(ms "$floor") + $GREETING_MS)" \
       "$(at_most "$(ratio "$ours" "$goal" | tr -d x)" 1.25) ($(ratio "$ours" "$goal"))"
     echo "        [$(runs_of "$work/$1.$mode")] [floor: $(runs_of "$work/$1.$mode.floor")]"
+    local screen
+    screen=$(med "$work/$1.$mode.screen")
+    [[ $mode == winplay ]] && echo "        the emulator alone to the same words on screen: $(ms "$screen") [$(runs_of "$work/$1.$mode.screen")];" \
+      "with the greeting $(ratio "$ours" "$(awk -v f="$screen" -v g="$GREETING_MS" 'BEGIN { if (f != "") print f + g }')")"
   done
   echo "        $(cat "$work/$1.emulator" 2>/dev/null || true)"
 }
