@@ -280,7 +280,6 @@ fi
 # --- 3. PLAY to the account prompt -------------------------------------------------------------
 hall_start "$LINUX/bin/zor-hall-server" "$work/hall.log" || { say "the Hall server does not start"; exit 1; }
 port=$HALL_PORT
-connects() { grep -cx connect "$work/hall.log" || true; }
 
 # The emulator processes of the run: on Linux the launcher's children, under Wine the private
 # prefix's dosbox.exe.
