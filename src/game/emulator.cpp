@@ -5,10 +5,36 @@
 #include <iterator>
 #include <utility>
 
+#include "core/data_folder.hpp"
+#include "game/cfg_lines.hpp"
 #include "game/dosbox_dialect.hpp"
 #include "game/game_folder.hpp"
 
 namespace zor {
+namespace {
+
+// The failure of the Hall program that ZORRUN.BAT wrote into `file` (its exit code); none when
+// there is no file or a code without a message of its own. The file is removed.
+std::optional<StatusMessage> hall_failure(const platform::Path& file) {
+  if (file.empty()) return std::nullopt;
+  const auto text = platform::read_file(file);
+  (void)platform::remove_tree(file);  // clean-up: the next start removes it too
+  if (!text) return std::nullopt;
+  const std::string_view code = trim_white_space(*text);
+  if (code == "1")
+    return StatusMessage::error(
+        "The line to the server dropped. PLAY calls again; if it keeps dropping, check your internet connection.");
+  if (code == "2")
+    return StatusMessage::error(
+        "The call to the server failed. Check the server under Advanced and your internet connection.");
+  if (code == "3")
+    return StatusMessage::error(
+        "The Hall program's set-up is wrong (the DOSBox window said what). Check the server under Advanced, or "
+        "press \"Repair game files\".");
+  return std::nullopt;
+}
+
+}  // namespace
 
 platform::Path absolute_data_dir(const platform::Path& data_dir) {
   std::error_code ec;
@@ -28,6 +54,10 @@ StatusMessage run_emulator(GameContext& game, std::optional<EmulatorProcess>& he
   if (game.runtime && !emulator_at_hand(*game.runtime)) return StatusMessage::error(game.runtime->emulator_missing);
   if (auto r = prepare_game_folder(game, false); !r) return StatusMessage::error(r.error());
   RuntimePaths& runtime = *game.runtime;
+  // What an earlier game left would be taken for this one's ending.
+  const platform::Path hall_ending = game_dir(data_dir) / HALL_ENDING_FILE;
+  if (auto r = platform::remove_tree(hall_ending); !r)
+    return StatusMessage::error(fmt::format("{}: {}", HALL_ENDING_FILE, r.error()));
   if (dialect_known(runtime))
     dialect_now = runtime.dialect;
   else if (!dialect_now)
@@ -49,7 +79,7 @@ StatusMessage run_emulator(GameContext& game, std::optional<EmulatorProcess>& he
   if (!process) return StatusMessage::error(fmt::format("Couldn't start DOSBox: {}", process.error()));
 
   held.reset();
-  held.emplace(EmulatorProcess{std::move(*process), dialect, log_path});
+  held.emplace(EmulatorProcess{std::move(*process), dialect, log_path, setup ? platform::Path() : hall_ending});
   return StatusMessage::ok(setup ? "Setup is open: S saves, Esc closes it."
                                  : "Playing. Close the game window or leave the Hall to come back here.");
 }
@@ -60,14 +90,16 @@ std::optional<StatusMessage> poll_emulator(std::optional<EmulatorProcess>& held)
   if (ended && !*ended) return std::nullopt;
   std::optional<EmulatorProcess> done = std::exchange(held, std::nullopt);
   if (!ended) return StatusMessage::error(ended.error());
+  const std::optional<StatusMessage> hall = hall_failure(done->hall_ending);
   auto code = done->process.exit_code();
   if (!code) return StatusMessage::error(code.error());
   constexpr std::string_view STOPPED = "DOSBox stopped with an error. \"Show DOSBox log\" under Advanced says why.";
   // An exit code of 0 does not say the game ran: DOSBox ends so after failures of its own too.
   if (auto failure = dosbox_failure(done->dialect, platform::read_file(done->log).value_or("")))
     return StatusMessage::error(fmt::format("{} {}", STOPPED, *failure));
-  if (*code == 0) return StatusMessage::ok("Game closed. Farewell - may your road be safe.");
-  return StatusMessage::error(std::string(STOPPED));
+  if (*code != 0) return StatusMessage::error(std::string(STOPPED));
+  if (hall) return *hall;
+  return StatusMessage::ok("Game closed. Farewell - may your road be safe.");
 }
 
 }  // namespace zor

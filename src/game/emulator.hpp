@@ -18,6 +18,8 @@ struct EmulatorProcess {
   // Which DOSBox it is: how its log tells of a failure that its exit code hides.
   DosboxDialect dialect = {};
   platform::Path log = {};
+  // Where ZORRUN.BAT leaves the Hall program's failure; none for a setup run.
+  platform::Path hall_ending = {};
 };
 
 // How long DOSBox has to say which one it is.
@@ -35,14 +37,17 @@ bool emulator_at_hand(RuntimePaths& runtime);
 // runtime knows; else `dialect_now` for this run alone; else it asks DOSBox here), writes the
 // configuration, empties dosbox.log and starts DOSBox with its output going there, after the
 // arguments of a Flatpak made for the data folder of the moment, with every path in a form
-// DOSBox takes (and so in the folder `dosbox_paths` gives). On success the new process is held (one still held is let go).
+// DOSBox takes (and so in the folder `dosbox_paths` gives). An earlier run's ZORRUN.END is
+// removed first. On success the new process is held (one still held is let go).
 [[nodiscard]] StatusMessage run_emulator(GameContext& game, std::optional<EmulatorProcess>& held, bool setup,
                                          std::optional<DosboxDialect> dialect_now = std::nullopt);
 
 // Looks at a held emulator without waiting. Nothing while none is held or it still runs; once it
 // has ended (or the question fails) the record is emptied and the message says how it ended: a
 // run whose log says DOSBox failed (the game never started, or DOSBox gave up) is an error
-// whatever its exit code, with the line that says why.
+// whatever its exit code, with the line that says why; after a DOSBox that closed normally, a
+// failure of the Hall program that ZORRUN.BAT wrote down (the line dropped, the call failed,
+// the set-up is wrong) is an error that says what to try. That file goes once read.
 [[nodiscard]] std::optional<StatusMessage> poll_emulator(std::optional<EmulatorProcess>& held);
 
 }  // namespace zor

@@ -9,9 +9,19 @@
 
 namespace zor {
 
-// Runs the Hall program again while it ends with exit code 6.
+// Where ZORRUN.BAT leaves the Hall program's failure for the launcher: DOSBox ends with 0
+// whatever the program's code was.
+inline constexpr std::string_view HALL_ENDING_FILE = "ZORRUN.END";
+
+// Runs the Hall program again while it ends with exit code 6; codes 1 (the line dropped), 2 (the
+// call failed) and 3 (the set-up is wrong) it writes into ZORRUN.END. Each ECHO is reached by a
+// GOTO of its own, because DOSBox opens a line's redirection even when its IF is false.
 inline constexpr std::string_view ZORRUN_BAT =
-    "@ECHO OFF\r\n:AGAIN\r\nZOR\r\nIF ERRORLEVEL 7 GOTO END\r\nIF ERRORLEVEL 6 GOTO AGAIN\r\n:END\r\n";
+    "@ECHO OFF\r\n:AGAIN\r\nZOR\r\nIF ERRORLEVEL 7 GOTO END\r\nIF ERRORLEVEL 6 GOTO AGAIN\r\n"
+    "IF ERRORLEVEL 4 GOTO END\r\nIF ERRORLEVEL 3 GOTO SETUP\r\nIF ERRORLEVEL 2 GOTO NOCALL\r\n"
+    "IF ERRORLEVEL 1 GOTO DROPPED\r\nGOTO END\r\n"
+    ":SETUP\r\nECHO 3 >ZORRUN.END\r\nGOTO END\r\n:NOCALL\r\nECHO 2 >ZORRUN.END\r\nGOTO END\r\n"
+    ":DROPPED\r\nECHO 1 >ZORRUN.END\r\n:END\r\n";
 
 // The server the Hall program dials: the setting without surrounding white space, up to a line
 // feed inside it (trimmed again), or the built-in server when that leaves nothing.

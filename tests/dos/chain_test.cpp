@@ -2,7 +2,8 @@
 // Staging: the launcher's own run_emulator asks the emulator what it is, prepares the game
 // folder, writes the configuration in that emulator's words and starts it; ZORRUN.BAT runs
 // ZOR.COM, which dials the development Hall through the emulated modem, logs in with the saved
-// key and leaves; poll_emulator then reports the farewell.
+// key and leaves; poll_emulator then reports the farewell. A call that fails, or a server text the
+// Hall program cannot use, ends with the launcher saying so.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -49,8 +50,11 @@ class PlayChainBase : public ::testing::Test {
   // Prepares the game folder for a player who saved account and password with ZORSETUP, plays
   // with the scripted keys through the launcher and returns the status it ends with.
   StatusMessage play(const RunningHall& hall, std::string_view keys) {
+    return play(fmt::format(" 127.0.0.1:{} ", hall.port()), keys);
+  }
+  StatusMessage play(const std::string& server, std::string_view keys) {
     Settings settings;
-    settings.server = fmt::format(" 127.0.0.1:{} ", hall.port());
+    settings.server = server;
     Runtime runtime = RuntimePaths{*dosbox_, platform::Path(DOS_FILES)};
     // Only the test's keys and screen log come before the launcher's configuration: a second
     // file whose start-up lines run first. Staging draws without OpenGL's shaders, which cost a
@@ -86,7 +90,10 @@ class PlayChainBase : public ::testing::Test {
     // Staging's emulated time can run at a third of wall time on a loaded machine.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(staging ? 180 : 40);
     for (;;) {
-      if (auto ended = poll_emulator(held)) return *ended;
+      if (auto ended = poll_emulator(held)) {
+        EXPECT_FALSE(std::filesystem::exists(game_dir(data_) / "ZORRUN.END")) << "the ending is removed once read";
+        return *ended;
+      }
       if (std::chrono::steady_clock::now() > give_up) {
         held->process.stop();
         return fails("dosbox did not end in time\n" + read(data_ / "dosbox.log"));
@@ -148,6 +155,30 @@ TEST_P(PlayChain, SavedKeyLogsInAndQLeaves) {
   EXPECT_NE(shown.find("(saved password)"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Hail, Tester"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Farewell - may your road be safe."), std::string::npos) << shown;
+}
+
+// ZOR.COM says why on its screen and waits for a key; the launcher then says what to try.
+TEST_P(PlayChain, AFailedCallOrAnUnusableServerIsNoFarewell) {
+  struct Case {
+    std::string_view name;
+    std::string server;
+    std::string_view shown;
+    StatusMessage expected;
+  };
+  const Case cases[] = {
+      {"nothing listens", fmt::format("127.0.0.1:{}", closed_port()), "The call failed: NO CARRIER",
+       StatusMessage::error(
+           "The call to the server failed. Check the server under Advanced and your internet connection.")},
+      {"an address ZOR.COM cannot dial", "http://127.0.0.1:5000", "ZOR.CFG has no usable PHONE line",
+       StatusMessage::error("The Hall program's set-up is wrong (the DOSBox window said what). Check the server under "
+                            "Advanced, or press \"Repair game files\".")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(game_dir(data_) / "SCREEN.TXT");
+    EXPECT_EQ(play(c.server, "x"), c.expected) << read(data_ / "dosbox.log");
+    EXPECT_NE(screen().find(c.shown), std::string::npos) << screen();
+  }
 }
 
 TEST_P(PlayChain, RestartRunsTheHallProgramAgain) {

@@ -298,6 +298,55 @@ TEST_F(RunEmulator, DosboxsOwnFailureInItsLogIsAnError) {
   }
 }
 
+// ZORRUN.BAT writes the Hall program's failure down, as DOSBox closes with 0 after it too.
+TEST_F(RunEmulator, TheHallProgramsFailureEndsTheGameWithWhatToTry) {
+  const StatusMessage dropped = StatusMessage::error(
+      "The line to the server dropped. PLAY calls again; if it keeps dropping, check your internet connection.");
+  const StatusMessage no_call =
+      StatusMessage::error("The call to the server failed. Check the server under Advanced and your internet connection.");
+  const StatusMessage set_up = StatusMessage::error(
+      "The Hall program's set-up is wrong (the DOSBox window said what). Check the server under Advanced, or press "
+      "\"Repair game files\".");
+  const StatusMessage farewell = StatusMessage::ok(std::string(FAREWELL));
+  struct Case {
+    std::string_view name;
+    std::string ends;  // what ZORRUN.BAT wrote
+    std::string_view exit_code;
+    std::string says;  // DOSBox's log
+    StatusMessage expected;
+  };
+  const std::string abort = "ABORT: RENDER: Error setting fallback shaders, exiting";
+  const Case cases[] = {
+      {"the line dropped", "1 \r\n", "0", "", dropped},
+      {"the call failed", "2 \r\n", "0", "", no_call},
+      {"the set-up is wrong", "3 \r\n", "0", "", set_up},
+      {"written without the space", "2\r\n", "0", "", no_call},
+      {"an empty file", "", "0", "", farewell},
+      {"a code without a message", "7 \r\n", "0", "", farewell},
+      {"two codes", "2 \r\n3 \r\n", "0", "", farewell},
+      {"DOSBox's own failure comes first", "2 \r\n", "0", "2027-01-03 12:00:00.000 | " + abort + "\n",
+       StatusMessage::error(std::string(STOPPED) + " " + abort)},
+      {"then DOSBox's exit code", "2 \r\n", "1", "", StatusMessage::error(std::string(STOPPED))},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv ends("ZOR_FAKE_DOSBOX_HALL_ENDS", platform::os_from_utf8(c.ends));
+    ScopedEnv code("ZOR_FAKE_DOSBOX_EXIT", platform::os_from_utf8(c.exit_code));
+    ScopedEnv said("ZOR_FAKE_DOSBOX_SAYS", platform::os_from_utf8(c.says));
+    ASSERT_EQ(run(), StatusMessage::ok(std::string(PLAYING))) << c.name;
+    EXPECT_EQ(wait_for_end(), c.expected) << c.name << "\n" << log();
+    EXPECT_FALSE(fs::exists(game_folder() / "ZORRUN.END")) << c.name << ": read once, then removed";
+  }
+}
+
+TEST_F(RunEmulator, AnEndingLeftFromAnEarlierGameIsNotTakenForThisOne) {
+  for (const bool setup : {false, true}) {
+    test::write(game_folder() / "ZORRUN.END", "2 \r\n");
+    ASSERT_FALSE(run(setup).is_error);
+    EXPECT_FALSE(fs::exists(game_folder() / "ZORRUN.END")) << "removed before the start";
+    EXPECT_EQ(wait_for_end(), StatusMessage::ok(std::string(FAREWELL))) << (setup ? "setup" : "play");
+  }
+}
+
 // DOSBox's answer holds for the run while the program file is unchanged; no answer holds for no
 // run, so the next PLAY asks again.
 TEST_F(RunEmulator, DosboxIsAskedAgainAfterNoAnswerOrOnceItHasChanged) {

@@ -4,6 +4,8 @@
 // file exists; with ZOR_FAKE_DOSBOX_DONE set it writes that file just before it ends.
 // Started as classic DOSBox is ("-conf zor-classic.conf"), it checks only the file's name.
 // ZOR_FAKE_DOSBOX_SAYS, when set, is written to standard output as the run ends.
+// ZOR_FAKE_DOSBOX_HALL_ENDS, when set, is what ZORRUN.BAT leaves in X:\ZOR\ZORRUN.END as the run
+// ends (a play run only).
 // A problem is written to standard error and ends the program with exit code 90. A path DOSBox
 // could not read (outside printable ASCII, or holding '%') ends it as DOSBox Staging ends: its
 // failure line in the log and exit code 0; on Windows its own folder so ends it with code 3.
@@ -17,8 +19,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -50,6 +54,9 @@ bool readable_name(const platform::OsString& name) {
   const std::string text = platform::display_os(name);
   return std::ranges::all_of(text, [](char c) { return c >= 0x20 && c <= 0x7e && c != '%'; });
 }
+
+// What the script leaves for the launcher as it ends: the file and its text.
+std::optional<std::pair<platform::Path, std::string>> hall_ending;
 
 bool same_file(const platform::Path& a, const platform::Path& b) {
   std::error_code ec;
@@ -107,6 +114,8 @@ std::string check(const std::vector<platform::OsString>& args, bool& gave_up) {
   if (needed == nullptr) return "unknown command: " + command;
   if (!fs::is_regular_file(drive / "ZOR" / needed, ec)) return std::string("no ") + needed + " on drive X:";
   std::printf("fake-dosbox ran: %s\n", command.c_str());
+  if (const auto ends = platform::get_env("ZOR_FAKE_DOSBOX_HALL_ENDS"); ends && command == "call ZORRUN")
+    hall_ending = {drive / "ZOR" / "ZORRUN.END", platform::display_os(*ends)};
   for (int i : {1, 6, 7}) std::printf("fake-dosbox %s\n", lines[static_cast<std::size_t>(i)].c_str());
   return {};
 }
@@ -170,6 +179,7 @@ int main(int argc, char** argv) {
   wait_for("ZOR_FAKE_DOSBOX_HOLD");
   if (const auto says = platform::get_env("ZOR_FAKE_DOSBOX_SAYS")) std::fputs(platform::display_os(*says).c_str(), stdout);
   std::fflush(stdout);
+  if (hall_ending) (void)platform::write_file(hall_ending->first, hall_ending->second);
   if (const auto done = platform::get_env("ZOR_FAKE_DOSBOX_DONE")) (void)platform::write_file(platform::Path(*done), "done");
   const auto code = platform::get_env("ZOR_FAKE_DOSBOX_EXIT");
   return code ? std::stoi(platform::display_os(*code)) : 0;

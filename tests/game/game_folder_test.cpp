@@ -122,7 +122,7 @@ TEST_F(PrepareGameFolder, FillsAnEmptyGameFolderAndRecordsTheDosPrograms) {
   }
   EXPECT_EQ(settings.installed["OTHER.COM"], "kept");
   EXPECT_EQ(settings.dos_version, BUILTIN_DOS_VERSION);
-  EXPECT_EQ(read_game("ZORRUN.BAT").size(), 84u);
+  EXPECT_EQ(read_game("ZORRUN.BAT").size(), 314u);
   EXPECT_EQ(read_game("ZORRUN.BAT"), ZORRUN_BAT);
   EXPECT_TRUE(read_game("GAME.CFG").starts_with("2.22\r\n"));
   EXPECT_TRUE(read_game("ZOR.CFG").ends_with(fmt::format("PHONE={}\r\nSPEED=19200\r\n", DEFAULT_SERVER)));

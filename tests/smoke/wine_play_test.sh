@@ -8,7 +8,8 @@
 #      the Hall offers a new Hall program, Y restarts ZOR.COM in the same DOSBox, which dials
 #      again and logs in; Q leaves and the launcher says farewell;
 #   3. PLAY, full screen: log in, Q, farewell;
-#   4. PLAY with a Hall that does not answer: "The call failed", a key, farewell;
+#   4. PLAY with a Hall that does not answer: "The call failed", a key, and the launcher says the
+#      call to the server failed (no farewell);
 #   5. for players whose user names hold letters beyond ASCII or a '%', a data folder where Windows
 #      puts theirs: first start, PLAY, the account prompt, log in, Q, farewell.
 # It prints the time from PLAY to the Hall's account prompt.
@@ -295,9 +296,11 @@ step "a Hall that does not answer: \"The call failed\""
 xdotool windowfocus "$(dosbox_window)" 2>/dev/null
 xdotool key space
 wait_dosbox_gone
-wait_launcher_text "Farewell" 60
+wait_launcher_text "call to the server failed" 60
+screen_shot "$SHOTS/call-failed-status.png"
+launcher_text | grep -qF "Farewell" && fail "the launcher says farewell after a failed call: $(launcher_text)"
 close_launcher
-step "a key: DOSBox closed, farewell"
+step "a key: DOSBox closed, the launcher says the call to the server failed"
 # ---- 5. players whose user names DOSBox cannot read in a path as it stands
 for user in "Jaś Иван" "O'Brien & 100%"; do
   data="$work/Users/$user/AppData/Local/ZOR Ascendra"
