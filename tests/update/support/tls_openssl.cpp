@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "stream.hpp"
@@ -95,6 +96,9 @@ class OpenSslIdentity : public TlsIdentity {
 }  // namespace
 
 std::unique_ptr<TlsIdentity> TlsIdentity::make(const platform::Path& certificate_file) {
+  // OpenSSL writes the handshake with write(), not send(MSG_NOSIGNAL): a client that refuses the
+  // certificate and hangs up first would end the whole test process with SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   auto identity = std::make_unique<OpenSslIdentity>();
   if (!identity->init(certificate_file)) return nullptr;
   return identity;
