@@ -160,7 +160,7 @@ TEST_F(RunEmulator, AGameFolderThatHasGoneIsMadeWholeBeforeTheStart) {
   ASSERT_TRUE(write_file_set(copy, original_folder()).has_value());
   for (const bool setup : {false, true}) {
     ASSERT_TRUE(platform::remove_tree(data_dir / "game"));
-    EXPECT_EQ(run(setup), StatusMessage::ok(std::string(setup ? SETUP : PLAYING)));
+    ASSERT_EQ(run(setup), StatusMessage::ok(std::string(setup ? SETUP : PLAYING)));
     for (const auto& [name, content] : copy) EXPECT_EQ(test::read(game_folder() / name), content) << name;
     EXPECT_EQ(wait_for_end(), StatusMessage::ok(std::string(FAREWELL)));
   }
