@@ -30,7 +30,7 @@ Launcher::~Launcher() {
   if (dialect_probe_) dialect_probe_->stop();
 }
 
-void Launcher::recheck_game_copy() { game_present_ = game_copy_present(data_dir_); }
+void Launcher::recheck_game_copy() { game_present_ = !copy_unfinished_ && game_copy_present(data_dir_); }
 
 void Launcher::set_status(std::string text, bool is_error) { status_ = StatusMessage{std::move(text), is_error}; }
 
@@ -49,8 +49,9 @@ void Launcher::record(const std::optional<DosPrograms>& placed) {
 
 void Launcher::import(const platform::Path& copy) {
   GameContext g = game();
-  StatusMessage message = import_game_copy(g, copy);
-  finish(g, std::move(message));
+  ImportOutcome outcome = import_copy(g, copy);
+  if (outcome.stored) copy_unfinished_ = outcome.status.is_error;
+  finish(g, std::move(outcome.status));
 }
 
 void Launcher::import_chosen(const Result<std::optional<platform::Path>>& chosen) {
@@ -109,6 +110,7 @@ void Launcher::take_dialect_probe() {
 void Launcher::repair() {
   GameContext g = game();
   StatusMessage message = repair_game_files(g);
+  if (!message.is_error) copy_unfinished_ = false;
   finish(g, std::move(message));
 }
 

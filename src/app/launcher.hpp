@@ -44,7 +44,8 @@ class Launcher {
   bool awaiting_worker() const { return updates_.awaiting_worker() || dialect_probe_.has_value(); }
   // Whether the game copy is there and the runtime ready, as last looked for on disk: after
   // start-up, after each action that may change the copy, when a game ends, and whenever the
-  // window asks (it comes to the front again). Frames read it from memory.
+  // window asks (it comes to the front again). Frames read it from memory. Not after an import
+  // that failed while storing, for the rest of the run.
   bool game_ready() const { return runtime_.has_value() && game_present_; }
   void recheck_game_copy();
 
@@ -100,6 +101,10 @@ class Launcher {
   std::optional<Task<DialectProbe>> dialect_probe_;
   std::optional<bool> waiting_run_;  // a run (true: setup) waiting for DOSBox's answer
   bool game_present_ = false;
+  // An import failed after it began to store the copy: whatever "original" holds, PLAY waits for
+  // an import (or repair) that goes through. The next start looks at the files alone, and PLAY
+  // then makes the game folder whole from "original".
+  bool copy_unfinished_ = false;
   // The update check, until the second frame starts it: the first one is then on screen.
   std::function<Task<UpdateCheckReport>(std::string dos_version)> start_update_check_;
   int polls_ = 0;

@@ -14,7 +14,8 @@ namespace zor {
 // The known files lying directly in the folder (links count as their targets).
 [[nodiscard]] Result<FileSet> read_folder_copy(const platform::Path& folder);
 
-// The known files next to the archive's GAME.EXE entry (the one with the shortest name).
+// The known files next to the archive's GAME.EXE entry (the one with the shortest name). Folders
+// split at "/" or "\" and match in any case; names that climb out or are absolute are passed over.
 [[nodiscard]] Result<FileSet> read_zip_copy(const platform::Path& file);
 
 // A folder (searched three levels deep) or a file ending in .zip (any case).

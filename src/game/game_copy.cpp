@@ -4,11 +4,10 @@ namespace zor {
 
 bool game_copy_present(const platform::Path& data_dir) {
   const auto folder = original_dir(data_dir);
-  for (auto name : REQUIRED_FILES) {
+  return std::ranges::all_of(STORED_FILES, [&](std::string_view name) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(folder / platform::path_from_utf8(name), ec)) return false;
-  }
-  return true;
+    return std::filesystem::is_regular_file(folder / platform::path_from_utf8(name), ec);
+  });
 }
 
 }  // namespace zor

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -19,7 +20,16 @@ inline constexpr std::array<std::string_view, 29> REQUIRED_FILES = {
 inline constexpr std::string_view DISK1_NAME = "DISK.1";
 inline constexpr std::string_view DISK1_DEFAULT = "1\r\n\x1A";
 
-// True when "original" holds every required file as a file (links count as their target).
+// What a stored copy holds: the required files in table order, then DISK.1.
+inline constexpr auto STORED_FILES = [] {
+  std::array<std::string_view, REQUIRED_FILES.size() + 1> names{};
+  std::ranges::copy(REQUIRED_FILES, names.begin());
+  names.back() = DISK1_NAME;
+  return names;
+}();
+
+// True when "original" holds every stored file, DISK.1 too, as a file (links count as their
+// target): only then can the game folder be made whole from it.
 bool game_copy_present(const platform::Path& data_dir);
 
 }  // namespace zor

@@ -4,6 +4,7 @@
 #include <array>
 #include <fmt/format.h>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/digest.hpp"
@@ -96,6 +97,32 @@ bool updated_program_gone(const std::vector<DosProgram>& programs, const std::ma
   return {};
 }
 
+// Puts back from "original" every stored file that the game folder lacks, making the folder if
+// it has gone: an import cut short, or a player's tidying, leaves it part empty. A name counts as
+// there in any case, as DOS sees it, and what is there is never written over: changed files are
+// the repair's. A file "original" lacks too is not there to put back (PLAY is offered only when
+// it holds them all).
+[[nodiscard]] Status restore_missing_game_files(const platform::Path& folder, const platform::Path& original) {
+  std::set<std::string> present;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec))
+    present.insert(ascii_upper(platform::display(it->path().filename())));
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    return fail(fmt::format("{}: {}", platform::display(folder), platform::error_text(ec)));
+  FileSet missing;
+  for (const auto name : STORED_FILES) {
+    if (present.contains(std::string(name))) continue;
+    const platform::Path from = original / platform::path_from_utf8(name);
+    auto content = platform::read_file(from);
+    if (content)
+      missing[std::string(name)] = std::move(*content);
+    else if (!is_missing(from))
+      return fail(fmt::format("{}: {}", platform::display(from), content.error()));
+  }
+  return write_file_set(missing, folder);
+}
+
 }  // namespace
 
 std::string server_address(std::string_view setting) {
@@ -132,6 +159,7 @@ Status prepare_game_folder(GameContext& game, bool forced) {
   if (!game.runtime) return fail(game.runtime.error());
   const platform::Path folder = game_dir(game.data_dir);
   const Settings& settings = game.settings;
+  if (auto r = restore_missing_game_files(folder, original_dir(game.data_dir)); !r) return r;
 
   const auto programs = look_at_dos_programs(folder, game.runtime->files, forced);
   if (!programs) return fail(programs.error());

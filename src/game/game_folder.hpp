@@ -36,7 +36,8 @@ std::string game_cfg_text(std::string_view existing);
 // wherever they stand and written last; every other line kept in place, byte for byte.
 std::string zor_cfg_text(std::string_view existing, std::string_view server);
 
-// Plain mode leaves alone a DOS program that the player or a newer Hall-program update changed,
+// First the stored files the game folder lacks come back from "original" (the folder made if
+// it has gone); files that are there stay as they are. Plain mode leaves alone a DOS program that the player or a newer Hall-program update changed,
 // unless a program of that update has gone: then the launcher's copies replace the update's and
 // dos_version is the launcher's again. Forced mode (import, repair) always puts them back. Files
 // whose text would not change are not written. The programs in place are handed back in

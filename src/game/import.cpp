@@ -48,12 +48,14 @@ Status store_copy(GameContext& game, FileSet files) {
   return prepare_game_folder(game, true);
 }
 
-StatusMessage import_game_copy(GameContext& game, const platform::Path& path) {
+ImportOutcome import_copy(GameContext& game, const platform::Path& path) {
   auto files = read_game_copy(path);
-  if (!files) return StatusMessage::error(files.error());
-  if (auto r = check_copy(*files); !r) return StatusMessage::error(r.error());
-  if (auto r = store_copy(game, std::move(*files)); !r) return StatusMessage::error(r.error());
-  return StatusMessage::ok("Your game files are in. Press Play!");
+  if (!files) return {StatusMessage::error(files.error())};
+  if (auto r = check_copy(*files); !r) return {StatusMessage::error(r.error())};
+  if (auto r = store_copy(game, std::move(*files)); !r) return {StatusMessage::error(r.error()), true};
+  return {StatusMessage::ok("Your game files are in. Press Play!"), true};
 }
+
+StatusMessage import_game_copy(GameContext& game, const platform::Path& path) { return import_copy(game, path).status; }
 
 }  // namespace zor

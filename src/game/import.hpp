@@ -15,7 +15,16 @@ namespace zor {
 // "original" and the game folder, then prepares the game folder in forced mode.
 [[nodiscard]] Status store_copy(GameContext& game, FileSet files);
 
+// What an import came to, and whether it got as far as storing the copy: a failure from then on
+// leaves "original" and the game folder part written, and the copy is not ready to play.
+struct ImportOutcome {
+  StatusMessage status;
+  bool stored = false;  // storing began
+};
+
 // The whole import of a folder or .zip; nothing is written unless the copy is accepted.
+[[nodiscard]] ImportOutcome import_copy(GameContext& game, const platform::Path& path);
+// The same, its message only.
 [[nodiscard]] StatusMessage import_game_copy(GameContext& game, const platform::Path& path);
 
 }  // namespace zor

@@ -1,7 +1,10 @@
 #include <zip.h>
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <ranges>
 #include <vector>
 
 #include "core/zip_handles.hpp"
@@ -144,6 +147,24 @@ std::string entry_name(zip_t* archive, zip_uint64_t index) {
 
 constexpr std::string_view GAME_EXE = "GAME.EXE";
 
+// Folders split at "/" and, as older Windows tools write them, at "\". None when the name climbs
+// out ("..") or is absolute ("/x", "C:\x"): no such entry is part of a copy. A DOS name never
+// holds a ":".
+std::optional<std::string> copy_entry_name(std::string name) {
+  std::ranges::replace(name, '\\', '/');
+  if (name.starts_with('/')) return std::nullopt;
+  for (const auto part : std::views::split(name, '/')) {
+    const std::string_view text(part.begin(), part.end());
+    if (text == ".." || text.find(':') != std::string_view::npos) return std::nullopt;
+  }
+  return name;
+}
+
+// A copy's folder names, as DOS reads them, match in any case of their ASCII letters.
+bool in_folder(std::string_view name, std::string_view folder) {
+  return name.size() >= folder.size() && equals_ignoring_ascii_case(name.substr(0, folder.size()), folder);
+}
+
 }  // namespace
 
 Result<FileSet> read_zip_copy(const platform::Path& file) {
@@ -152,12 +173,14 @@ Result<FileSet> read_zip_copy(const platform::Path& file) {
   zip_t* za = archive->get();
 
   const zip_int64_t count = zip_get_num_entries(za, 0);
-  std::vector<std::string> names;
+  std::vector<std::optional<std::string>> names;
   names.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
-  for (zip_int64_t i = 0; i < count; ++i) names.push_back(entry_name(za, static_cast<zip_uint64_t>(i)));
+  for (zip_int64_t i = 0; i < count; ++i) names.push_back(copy_entry_name(entry_name(za, static_cast<zip_uint64_t>(i))));
 
   const std::string* game_exe = nullptr;
-  for (const auto& name : names) {
+  for (const auto& entry : names) {
+    if (!entry) continue;
+    const std::string& name = *entry;
     const std::size_t slash = name.rfind('/');
     const std::string_view last = slash == std::string::npos ? name : std::string_view(name).substr(slash + 1);
     if (equals_ignoring_ascii_case(last, GAME_EXE) && (game_exe == nullptr || name.size() < game_exe->size()))
@@ -168,8 +191,8 @@ Result<FileSet> read_zip_copy(const platform::Path& file) {
 
   FileSet files;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!names[i].starts_with(prefix)) continue;
-    const std::string rest = ascii_upper(std::string_view(names[i]).substr(prefix.size()));
+    if (!names[i] || !in_folder(*names[i], prefix)) continue;
+    const std::string rest = ascii_upper(std::string_view(*names[i]).substr(prefix.size()));
     if (rest.find('/') != std::string::npos || !is_known_name(rest)) continue;
     auto content = read_entry(za, i);
     if (!content)

@@ -1,10 +1,15 @@
 // The model's own duties: it alone writes the settings, each change at once, and a failed write
-// is said.
+// is said; PLAY waits after an import that failed while storing.
 #include <gtest/gtest.h>
 
 #include "app/launcher.hpp"
+#include "core/data_folder.hpp"
+#include "core/dos_programs.hpp"
+#include "game/game_copy.hpp"
+#include "game/import.hpp"
 #include "support/launcher_access.hpp"
 #include "support/temp_dir.hpp"
+#include "synthetic_copy.hpp"
 
 namespace zor {
 namespace {
@@ -87,6 +92,47 @@ TEST(LauncherSettings, AreSavedBeforeTheNewLauncherStartsAndNeverAfter) {
     LauncherTestAccess::record(launcher, DosPrograms{{}, "9.9.9"});
   }
   EXPECT_EQ(load_settings(dir.path()).server, "newer.example:5000");
+}
+
+// A failed import says so and leaves PLAY hidden for the run, even with "original" stored whole;
+// a copy refused before anything is written leaves things as they were. The next start goes by
+// the files.
+TEST(LauncherGameCopy, AnImportThatFailedWhileStoringIsNotReadyToPlay) {
+  if (!check_copy(tools::make_synthetic_copy())) GTEST_SKIP() << "the build's digest table is not the synthetic one";
+  test::TempDir dir{"model"};
+  const platform::Path data = dir / "data";
+  for (const auto name : DOS_PROGRAMS) test::write(dir / "files" / platform::path_from_utf8(name), "program");
+  const auto start = [&] {
+    StartupResult started = started_in(data);
+    started.runtime = RuntimePaths{dir / "dosbox", dir / "files"};
+    return Launcher(std::move(started));
+  };
+  ASSERT_TRUE(tools::write_copy_folder(tools::make_synthetic_copy(), dir / "copy"));
+  const StatusMessage accepted = StatusMessage::ok("Your game files are in. Press Play!");
+  const StatusMessage refused = StatusMessage::error("Please pick the game's folder, or a .zip file of it.");
+
+  Launcher launcher = start();
+  // A folder where a game file goes: "original" is stored whole, the game folder is not.
+  fs::create_directories(game_dir(data) / "PIC.DAX");
+  launcher.import(dir / "copy");
+  EXPECT_TRUE(launcher.status().is_error);
+  EXPECT_TRUE(launcher.status().text.starts_with("PIC.DAX: ")) << launcher.status().text;
+  ASSERT_TRUE(game_copy_present(data));
+  EXPECT_FALSE(launcher.game_ready());
+  launcher.recheck_game_copy();  // the window comes to the front
+  EXPECT_FALSE(launcher.game_ready());
+  launcher.import(dir / "nothing");
+  EXPECT_EQ(launcher.status(), refused);
+  EXPECT_FALSE(launcher.game_ready()) << "a refused copy changes nothing";
+  EXPECT_TRUE(start().game_ready()) << "the next start, where PLAY makes the game folder whole";
+
+  fs::remove(game_dir(data) / "PIC.DAX");
+  launcher.import(dir / "copy");
+  EXPECT_EQ(launcher.status(), accepted);
+  EXPECT_TRUE(launcher.game_ready());
+  launcher.import(dir / "nothing");
+  EXPECT_EQ(launcher.status(), refused);
+  EXPECT_TRUE(launcher.game_ready()) << "the stored copy stays";
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include "fault_fixture.hpp"
 #include "game/game_copy.hpp"
 #include "core/data_folder.hpp"
+#include "app/launcher.hpp"
 #include "app/self_install.hpp"
+#include "game/copy_readers.hpp"
 #include "support/private_mounts.hpp"
 #include "support/starter.hpp"
 #include "update/hall_install.hpp"
@@ -116,6 +118,67 @@ TEST_F(FullDiskGame, ImportOverAStoredCopy) {
                EXPECT_TRUE(test::holds_accepted_copy(game_dir(data))) << "the game folder";
              }},
         16 << 10);
+}
+
+// A first import that runs out of room says so and leaves PLAY hidden, even when "original" was
+// stored whole. Once there is room, the next start offers PLAY when it was, and PLAY makes the
+// game folder whole from it; else the import goes through again.
+TEST_F(FullDiskGame, FirstImportThatRunsOutOfRoom) {
+  test::SmallFileSystem disk(24 << 20);
+  const platform::Path data = disk / "data";
+  FileSet stored = *read_folder_copy(files.second_copy);
+  const auto start = [&] {
+    StartupResult started;
+    started.data_dir = data;
+    started.settings = load_settings(data);
+    started.runtime = files.runtime;
+    return Launcher(std::move(started));
+  };
+  const auto holds_stored = [&](const platform::Path& folder) {
+    return std::ranges::all_of(stored, [&](const auto& file) {
+      return platform::read_file(folder / platform::path_from_utf8(file.first)).value_or("") == file.second;
+    });
+  };
+  constexpr std::string_view ACCEPTED = "Your game files are in. Press Play!";
+  bool stored_whole_once = false;
+  for (std::uint64_t room = 0;; room += 64 << 10) {
+    SCOPED_TRACE(fmt::format("{} bytes free", room));
+    ASSERT_LT(room, std::uint64_t{8} << 20) << "never went through";
+    ASSERT_TRUE(platform::remove_tree(data));
+    fs::create_directories(data);
+    Launcher launcher = start();
+    disk.leave_free(room);
+    launcher.import(files.second_copy);
+    const StatusMessage said = launcher.status();
+    const bool ready = launcher.game_ready();
+    launcher.recheck_game_copy();  // the window coming to the front
+    const bool ready_again = launcher.game_ready();
+    disk.unfill();
+    if (said == StatusMessage::ok(std::string(ACCEPTED))) {
+      EXPECT_TRUE(ready);
+      EXPECT_TRUE(stored_whole_once) << "the sweep passed the failure after \"original\"";
+      return;
+    }
+    ASSERT_TRUE(said.is_error);
+    EXPECT_NE(said.text.find(NO_SPACE), std::string::npos) << said.text;
+    if (said.text.starts_with("Your settings couldn't be saved")) continue;  // the import itself went in
+    EXPECT_FALSE(ready) << said.text;
+    EXPECT_FALSE(ready_again) << said.text;
+
+    Launcher next = start();
+    const bool whole = holds_stored(original_dir(data));
+    stored_whole_once = stored_whole_once || whole;
+    EXPECT_EQ(next.game_ready(), whole);
+    if (whole) {
+      const Status played = files.prepare(data, false);
+      ASSERT_TRUE(played.has_value()) << "PLAY: " << played.error();
+      EXPECT_TRUE(holds_stored(game_dir(data)));
+    } else {
+      next.import(files.second_copy);
+      EXPECT_EQ(next.status(), StatusMessage::ok(std::string(ACCEPTED)));
+      EXPECT_TRUE(next.game_ready());
+    }
+  }
 }
 
 TEST_F(FullDiskGame, Repair) {

@@ -179,15 +179,72 @@ TEST_F(ReadZipCopy, ReadsTheFolderOfTheShortestGameExeEntry) {
   EXPECT_EQ(first->at("GAME.EXE"), "bb");
 }
 
-TEST_F(ReadZipCopy, PrefixIsMatchedByExactBytesInNamesThatAreNotUtf8) {
-  // 0x8E is "Ä" in code page 437 and not UTF-8 on its own.
+TEST_F(ReadZipCopy, PrefixMatchesAsciiLettersInAnyCaseAndOtherBytesExactly) {
+  // 0x8E is "Ä" in code page 437 and not UTF-8 on its own; 0x84 is "ä".
   const auto files = read(ZipBuilder()
                               .file("SPIEL \x8E/GAME.EXE", "exe")
                               .file("SPIEL \x8E/PIC.DAX", "pic")
                               .file("spiel \x8E/SKY.DAX", "other case")
+                              .file("SPIEL \x84/HEAD.DAX", "another letter")
                               .build());
   ASSERT_TRUE(files.has_value()) << files.error();
-  EXPECT_EQ(*files, (FileSet{{"GAME.EXE", "exe"}, {"PIC.DAX", "pic"}}));
+  EXPECT_EQ(*files, (FileSet{{"GAME.EXE", "exe"}, {"PIC.DAX", "pic"}, {"SKY.DAX", "other case"}}));
+}
+
+// As older Windows zip tools write them, and as DOS reads folder names: in any case.
+TEST_F(ReadZipCopy, FoldersSplitAtBackslashesAndMatchInAnyCase) {
+  struct Case {
+    const char* what;
+    ZipBuilder zip;
+    FileSet expected;
+  };
+  const std::vector<Case> cases = {
+      {"backslashes",
+       ZipBuilder()
+           .folder("Grimholt\\")
+           .file("Grimholt\\GAME.EXE", "exe")
+           .file("Grimholt\\Pic.Dax", "pic")
+           .file("Grimholt\\SAVES\\SKY.DAX", "deeper")
+           .file("Grimholt2\\HEAD.DAX", "another folder")
+           .file("ITEM.DAX", "outside"),
+       {{"GAME.EXE", "exe"}, {"PIC.DAX", "pic"}}},
+      {"folder names in another case, either separator",
+       ZipBuilder()
+           .file("GRIMHOLT/GAME.EXE", "exe")
+           .file("Grimholt/PIC.DAX", "pic")
+           .file("grimholt\\SKY.DAX", "sky")
+           .file("Grimholt/saves/HEAD.DAX", "deeper"),
+       {{"GAME.EXE", "exe"}, {"PIC.DAX", "pic"}, {"SKY.DAX", "sky"}}},
+      {"the shortest GAME.EXE whatever its separators",
+       ZipBuilder().file("OLD\\GAME.EXE", "old").file("A\\B\\GAME.EXE", "deeper").file("old/PIC.DAX", "pic"),
+       {{"GAME.EXE", "old"}, {"PIC.DAX", "pic"}}},
+  };
+  for (const auto& c : cases) {
+    const auto files = read(c.zip.build());
+    ASSERT_TRUE(files.has_value()) << c.what << ": " << files.error();
+    EXPECT_EQ(*files, c.expected) << c.what;
+  }
+}
+
+// Names no copy has: none of them is taken, not even as the GAME.EXE that picks the folder.
+TEST_F(ReadZipCopy, NamesThatClimbOutOrAreAbsoluteArePassedOver) {
+  for (const char* folder : {"..\\", "../", "C:\\", "C:", "\\", "/", "\\\\server\\share\\", "Grimholt\\..\\",
+                             "Grimholt/../../", "D:\\Grimholt\\"}) {
+    const std::string prefix(folder);
+    const auto alone = read(ZipBuilder().file(prefix + "GAME.EXE", "exe").file(prefix + "PIC.DAX", "pic").build());
+    ASSERT_FALSE(alone.has_value()) << prefix;
+    EXPECT_EQ(alone.error(), "No GAME.EXE in that zip.") << prefix;
+
+    // Beside the copy's own GAME.EXE, which then picks the folder, even as the longer name.
+    const auto beside = read(ZipBuilder()
+                                 .file(prefix + "GAME.EXE", "climbed")
+                                 .file(prefix + "PIC.DAX", "climbed")
+                                 .file("Grimholt\\GAME.EXE", "exe")
+                                 .file("Grimholt\\SKY.DAX", "sky")
+                                 .build());
+    ASSERT_TRUE(beside.has_value()) << prefix << ": " << beside.error();
+    EXPECT_EQ(*beside, (FileSet{{"GAME.EXE", "exe"}, {"SKY.DAX", "sky"}})) << prefix;
+  }
 }
 
 TEST_F(ReadZipCopy, RefusesWhatItCannotUse) {

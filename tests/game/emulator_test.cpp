@@ -153,6 +153,19 @@ TEST_F(RunEmulator, SetupRunsZorsetupAndAnyNonZeroExitIsAnError) {
   EXPECT_NE(log().find("fake-dosbox ran: ZORSETUP\n"), std::string::npos) << log();
 }
 
+// A player who deleted the game folder by hand, or an import cut short before it: PLAY and
+// setup put the stored copy back first, and the game starts whole.
+TEST_F(RunEmulator, AGameFolderThatHasGoneIsMadeWholeBeforeTheStart) {
+  const FileSet copy = tools::make_synthetic_copy();
+  ASSERT_TRUE(write_file_set(copy, original_folder()).has_value());
+  for (const bool setup : {false, true}) {
+    ASSERT_TRUE(platform::remove_tree(data_dir / "game"));
+    ASSERT_EQ(run(setup), StatusMessage::ok(std::string(setup ? SETUP : PLAYING)));
+    for (const auto& [name, content] : copy) EXPECT_EQ(test::read(game_folder() / name), content) << name;
+    EXPECT_EQ(wait_for_end(), StatusMessage::ok(std::string(FAREWELL)));
+  }
+}
+
 TEST_F(RunEmulator, TheLogHoldsOnlyTheLastRun) {
   test::write(data_dir / "dosbox.log", "stale log of an earlier launcher\n");
   ASSERT_FALSE(run().is_error);

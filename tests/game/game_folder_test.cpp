@@ -7,6 +7,7 @@
 
 #include "core/digest.hpp"
 #include "core/dos_programs.hpp"
+#include "game/game_copy.hpp"
 #include "game/game_folder.hpp"
 #include "game_fixture.hpp"
 #include "core/build_constants.hpp"
@@ -278,6 +279,64 @@ TEST_F(PrepareGameFolder, LinesOfOthersKeepTheirBytesWhenTheLaunchersLinesChange
             dos({"2.22", "Sp\x84ter", "P", "", "F", "X:\\ZOR\\", "N", "Y", "Y", "4", "Gro\xE1"}));
   EXPECT_EQ(read_game("ZOR.CFG"),
             dos({"NAME=J\x84ger", "; \xE1", "PORT=1", "CONNECT=INTERNET", "PHONE=h:2", "SPEED=19200"}));
+}
+
+// What an import cut short or a player's tidying leaves: the stored files the game folder lacks
+// come back from "original" before any start; files that are there stay as they are.
+TEST_F(PrepareGameFolder, PutsBackTheStoredFilesTheGameFolderLacksAndLeavesTheRest) {
+  const FileSet copy = tools::make_synthetic_copy({.game_exe_variant = 3});
+  ASSERT_TRUE(write_file_set(copy, original_folder()).has_value());
+  const auto set_back = [](const platform::Path& path) {
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(48));
+    return fs::last_write_time(path);
+  };
+
+  // The whole game folder deleted by hand.
+  ASSERT_TRUE(platform::remove_tree(data_dir / "game"));
+  ASSERT_TRUE(prepare(false).has_value());
+  for (const auto& [name, content] : copy) EXPECT_EQ(read_game(name), content) << name;
+  EXPECT_EQ(read_game("ZOR.COM"), launcher_copy("ZOR.COM"));
+
+  // Part of it gone, with a changed file, a name in lower case (DOS sees it as SKY.DAX), the
+  // staged copy an interrupted write left, and files of the player's own.
+  for (const char* name : {"GAME.EXE", "DISK.1", "8X8D.DAX", "SKY.DAX", "TITLE.DAX", "WILDCOM.DAX"})
+    fs::remove(in_game(name));
+  test::write(in_game("PIC.DAX"), "changed by the player");
+  test::write(in_game("sky.dax"), "the player's sky");
+  test::write(in_game("TITLE.DAX.NEW"), "half");
+  test::write(in_game("SAVE1.DAT"), "progress");
+  const auto pic_time = set_back(in_game("PIC.DAX"));
+  const auto sky_time = set_back(in_game("sky.dax"));
+  ASSERT_TRUE(prepare(false).has_value());
+  for (const auto& [name, content] : copy) {
+    if (name == "PIC.DAX" || name == "SKY.DAX") continue;
+    EXPECT_EQ(read_game(name), content) << name;
+  }
+  EXPECT_EQ(read_game("PIC.DAX"), "changed by the player");
+  EXPECT_EQ(fs::last_write_time(in_game("PIC.DAX")), pic_time);
+  EXPECT_EQ(read_game("sky.dax"), "the player's sky");
+  EXPECT_EQ(fs::last_write_time(in_game("sky.dax")), sky_time);
+  std::vector<std::string> skies;
+  for (const auto& entry : fs::directory_iterator(game_folder()))
+    if (equals_ignoring_ascii_case(platform::display(entry.path().filename()), "SKY.DAX"))
+      skies.push_back(platform::display(entry.path().filename()));
+  EXPECT_EQ(skies, std::vector<std::string>{"sky.dax"}) << "no second SKY.DAX beside the player's";
+  EXPECT_FALSE(fs::exists(in_game("TITLE.DAX.NEW"))) << "the write staged where the cut one lay";
+  EXPECT_EQ(read_game("SAVE1.DAT"), "progress");
+}
+
+// A file to put back that "original" holds but cannot give stops the preparation before it
+// writes anything.
+TEST_F(PrepareGameFolder, AStoredFileThatCannotBeReadIsReported) {
+  ASSERT_TRUE(write_file_set(tools::make_synthetic_copy(), original_folder()).has_value());
+  fs::remove(original_folder() / "ITEM.DAX");
+  fs::create_directories(original_folder() / "ITEM.DAX");
+  const auto before = test::snapshot(data_dir);
+  const auto r = prepare(false);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().starts_with(platform::display(original_folder() / "ITEM.DAX") + ": ")) << r.error();
+  EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
+  EXPECT_EQ(test::snapshot(data_dir), before);
 }
 
 TEST_F(PrepareGameFolder, ReportsFailuresWithTheirMessages) {

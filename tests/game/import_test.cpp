@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "game/digest_table.hpp"
+#include "game/emulator.hpp"
 #include "core/dos_programs.hpp"
 #include "game/game_copy.hpp"
 #include "game/import.hpp"
@@ -31,6 +36,19 @@ class ImportGameCopy : public GameFixture {
   }
   StatusMessage import(const platform::Path& path) {
     return operate([&](GameContext& g) { return import_game_copy(g, path); });
+  }
+  // PLAY as the window runs it: the game folder prepared, the stand-in DOSBox started and
+  // watched to its end.
+  StatusMessage play() {
+    std::optional<EmulatorProcess> held;
+    const StatusMessage started = operate([&](GameContext& g) { return run_emulator(g, held, false); });
+    if (started.is_error) return started;
+    for (int i = 0; i < 6000; ++i) {
+      if (auto ended = poll_emulator(held)) return *ended;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the emulator did not end";
+    return {};
   }
   // The stored copy of a folder: the 30 files, as test::snapshot lists them.
   std::map<std::string, std::string> stored(const platform::Path& folder) const {
@@ -154,6 +172,35 @@ TEST_F(ImportGameCopy, AStoreFailureNamesTheFolderOrFile) {
   EXPECT_TRUE(file_blocked.is_error);
   EXPECT_TRUE(file_blocked.text.starts_with("PIC.DAX: ")) << file_blocked.text;
   EXPECT_TRUE(game_copy_present(data_dir)) << "original was stored before the game folder failed";
+}
+
+// Zips as players have them: folders split at "\\" as older Windows tools write them, or
+// named in another case beside GAME.EXE than beside the .DAX files. Each imports, and PLAY then
+// runs the game.
+TEST_F(ImportGameCopy, ZipsWithBackslashesOrFoldersInAnotherCaseImportAndPlay) {
+  const FileSet copy = tools::make_synthetic_copy({.game_exe_variant = 4});
+  const struct {
+    const char* what;
+    std::function<std::string(const std::string&)> entry;
+  } forms[] = {
+      {"backslashes", [](const std::string& name) { return "Grimholt\\" + name; }},
+      {"folders in two cases",
+       [](const std::string& name) { return (name == "GAME.EXE" ? "GRIMHOLT/" : "Grimholt/") + name; }},
+  };
+  for (const auto& form : forms) {
+    ASSERT_TRUE(platform::remove_tree(original_folder()));
+    ASSERT_TRUE(platform::remove_tree(data_dir / "game"));
+    test::ZipBuilder zip;
+    zip.folder(form.entry(""));
+    for (const auto& [name, content] : copy) zip.file(form.entry(name), content);
+    test::write(temp / "players.zip", zip.build());
+
+    EXPECT_EQ(import(temp / "players.zip"), StatusMessage::ok(std::string(ACCEPTED))) << form.what;
+    EXPECT_EQ(stored(original_folder()), copy) << form.what;
+    EXPECT_EQ(stored(game_folder()), copy) << form.what;
+    EXPECT_TRUE(game_copy_present(data_dir)) << form.what;
+    EXPECT_EQ(play(), StatusMessage::ok("Game closed. Farewell - may your road be safe.")) << form.what;
+  }
 }
 
 // Quotes, spaces and letters beyond ASCII in every path involved.

@@ -76,7 +76,7 @@ struct NetworkFaultTest : test::UpdateServerTest {
     server.put_file("release/ZOR.COM", zor_com);
     server.put_file("release/HALL.DAX", hall_dax);
     test::write(dir / "game/ZOR/ZOR.COM", "installed hall program");
-    for (auto name : REQUIRED_FILES) test::write(original_dir(dir.path()) / platform::path_from_utf8(name), "game");
+    for (auto name : STORED_FILES) test::write(original_dir(dir.path()) / platform::path_from_utf8(name), "game");
     test::write(installed_program_path(dir.path()), "installed launcher");
     Settings settings;
     settings.dos_version = "1.5.0";
