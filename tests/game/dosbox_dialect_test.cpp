@@ -283,7 +283,7 @@ TEST(DosboxPaths, TheRunIsStartedWithTheFormsChosen) {
   const auto up = dosbox_start({}, s, carried, data, false, std::nullopt, no_short_path);
   ASSERT_TRUE(up);
   EXPECT_EQ(up->config_file, data / "zor.conf");
-  EXPECT_EQ(up->args, dialect_args({}, platform::path_from_utf8("../../../zor.conf")));
+  EXPECT_EQ(up->args, dialect_args({}, platform::path_from_utf8("../../../zor.conf").lexically_normal()));
   EXPECT_NE(up->config.find("\nmount x \"" + platform::display(platform::path_from_utf8("../../../game").lexically_normal()) + "\"\n"),
             std::string::npos)
       << up->config;
