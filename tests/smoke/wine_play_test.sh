@@ -366,8 +366,13 @@ for ((i = 0; i < 1200; i++)); do
 done
 mount="$(tr -d '\r' <"$data/zor.conf" | grep '^mount x ')"
 [[ "$mount" == 'mount x "..\..\..\game"' ]] || fail "no short names: zor.conf mounts ${mount:-nothing}, not ..\..\..\game"
-[[ -n "$(dosbox_window)" ]] || fail "no short names: no DOSBox window; $(cat "$work/no-short-names.log")"
-wait_hall connect 240 $((connects + 1))
+# A DOSBox that gives up ends the play tool: that is said at once rather than after the wait.
+for ((i = 0; i < 2400; i++)); do
+  (($(hall_count connect) > connects)) && break
+  kill -0 "$tool_pid" 2>/dev/null || fail "no short names: DOSBox ended before it dialled the Hall"
+  sleep 0.1
+done
+(($(hall_count connect) > connects)) || fail "no short names: the Hall never logged \"connect\" within 240 s"
 step "no short names: DOSBox runs in its own folder with $mount and dials the Hall"
 xdotool windowfocus --sync "$(dosbox_window)" 2>/dev/null
 give_up=$((SECONDS + 30))
