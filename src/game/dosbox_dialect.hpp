@@ -71,9 +71,10 @@ struct DosboxPaths {
 // takes that. A program DOSBox cannot take as it stands runs in its own folder (by its short
 // form, if it has one): Staging finds its resources there when its own path, as the system hands
 // it over, is one it cannot read. When the data folder has neither form, the configuration file
-// and the game folder are named relative to that folder, where that names them in a form DOSBox
-// takes; else (the program on another drive, or below another folder DOSBox cannot read) DOSBox
-// runs in the data folder and they are named relative to it: its configuration comes first.
+// and the game folder are named from the program's folder where the way from there is one DOSBox
+// takes; else (the program on another drive, or the way passing folders DOSBox cannot read)
+// DOSBox runs in the data folder and they are named from there: reading its configuration comes
+// before finding its resources.
 DosboxPaths dosbox_paths(const platform::Path& program, const platform::Path& data_dir, const platform::Path& config_name,
                          ShortPath short_path);
 
