@@ -73,9 +73,15 @@ void Launcher::run(bool setup) {
     set_status("Waiting for DOSBox to say which version it is...", false);
     return;
   }
-  GameContext g = game();
+  GameContext g = game_to_run();
   StatusMessage message = run_emulator(g, emulator_, setup);
   finish(g, std::move(message));
+}
+
+GameContext Launcher::game_to_run() {
+  GameContext g = game();
+  if (screen_lookup_) g.screen = screen_lookup_();
+  return g;
 }
 
 void Launcher::start_dialect_probe() {
@@ -102,7 +108,7 @@ void Launcher::take_dialect_probe() {
     now.reset();
   }
   const bool setup = *std::exchange(waiting_run_, std::nullopt);
-  GameContext g = game();
+  GameContext g = game_to_run();
   StatusMessage message = run_emulator(g, emulator_, setup, now);
   finish(g, std::move(message));
 }

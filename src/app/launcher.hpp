@@ -64,6 +64,8 @@ class Launcher {
   void set_fullscreen(bool fullscreen);
   // "Update now". False when there is nothing to start.
   bool start_self_update();
+  // Where a game's run asks for the room on the screen the launcher is on; the window gives it.
+  void set_screen_lookup(std::function<std::optional<ScreenRoom>()> lookup) { screen_lookup_ = std::move(lookup); }
 
   // Once per frame before drawing, in the frame's order: the update check's and DOSBox's
   // question's start (in the second frame), the emulator watch, the update report, DOSBox's
@@ -83,6 +85,8 @@ class Launcher {
   void record(const std::optional<DosPrograms>& placed);
   void say_unsaved(const std::string& error);
   GameContext game() { return GameContext{data_dir_, settings_, runtime_}; }
+  // For a game, with the room on the screen as it is now: the window may have moved.
+  GameContext game_to_run();
   // PLAY and setup: at once when DOSBox's dialect is known, else once it has answered.
   void run(bool setup);
   // Asks DOSBox which one it is on a worker, unless it is known or being asked.
@@ -108,6 +112,7 @@ class Launcher {
   // The update check, until the second frame starts it: the first one is then on screen.
   std::function<Task<UpdateCheckReport>(std::string dos_version)> start_update_check_;
   int polls_ = 0;
+  std::function<std::optional<ScreenRoom>()> screen_lookup_;
 };
 
 }  // namespace zor

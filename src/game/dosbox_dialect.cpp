@@ -91,23 +91,24 @@ struct ClassicPicture {
   std::string_view output;
   std::string_view scaler;
   std::string_view aspect;
-  std::string_view window;
+  bool scaled_window;  // else the window is the scaler's picture ("original")
 };
 
 // The nearest classic settings to the three picture modes (see the module notes).
 ClassicPicture classic_picture(Picture picture) {
   switch (picture) {
     case Picture::PixelPerfect:
-      return {"surface", "normal2x", "false", "original"};
+      return {"surface", "normal2x", "false", false};
     case Picture::Crt:
-      return {"opengl", "tv2x", "true", "1280x960"};
+      return {"opengl", "tv2x", "true", true};
     case Picture::Sharp:
       break;
   }
-  return {"opengl", "normal2x", "true", "1280x960"};
+  return {"opengl", "normal2x", "true", true};
 }
 
-std::string classic_config(const Settings& settings, std::string_view mount, bool setup) {
+std::string classic_config(const Settings& settings, std::string_view mount, bool setup,
+                           std::optional<ScreenRoom> screen) {
   const ClassicPicture picture = classic_picture(settings.picture);
   return fmt::format(
       "[sdl]\n"
@@ -131,8 +132,9 @@ std::string classic_config(const Settings& settings, std::string_view mount, boo
       "cycles = fixed 8000\n"
       "\n"
       "{}",
-      settings.fullscreen ? "true" : "false", picture.window, picture.output, picture.aspect, picture.scaler,
-      modem_dos_and_start_up(mount, setup));
+      settings.fullscreen ? "true" : "false",
+      picture.scaled_window ? classic_window_size(screen) : std::string("original"), picture.output, picture.aspect,
+      picture.scaler, modem_dos_and_start_up(mount, setup));
 }
 
 // Staging's log lines begin with a time stamp: "2027-01-03 12:03:39.352 | MOUNT: ...".
@@ -293,12 +295,24 @@ Result<std::string> emulator_config(const Settings& settings, const platform::Pa
       modem_dos_and_start_up(*mount, setup));
 }
 
+std::string classic_window_size(std::optional<ScreenRoom> screen) {
+  constexpr int WIDEST = 1280;
+  constexpr int NARROWEST = 320;
+  int width = WIDEST;
+  if (screen) {
+    // Whole multiples of 4 keep the height a whole 3/4 of the width.
+    width = std::min({WIDEST, screen->width, screen->height / 3 * 4}) / 4 * 4;
+    width = std::max(width, NARROWEST);
+  }
+  return fmt::format("{}x{}", width, width / 4 * 3);
+}
+
 Result<std::string> dialect_config(const DosboxDialect& dialect, const Settings& settings, const platform::Path& game,
-                                   bool setup) {
+                                   bool setup, std::optional<ScreenRoom> screen) {
   if (dialect.kind == DosboxDialect::Kind::Classic) {
     auto mount = mount_text(game);
     if (!mount) return mount;
-    return classic_config(settings, *mount, setup);
+    return classic_config(settings, *mount, setup, screen);
   }
   auto text = emulator_config(settings, game, setup);
   if (!text) return text;
@@ -334,21 +348,30 @@ DosboxPaths dosbox_paths(const platform::Path& program, const platform::Path& da
     return std::nullopt;
   };
   const std::optional<platform::Path> data = dosbox_takes(data_dir) ? data_dir : short_taken(data_dir);
-  const std::optional<platform::Path> short_program = dosbox_takes(program) ? std::nullopt : short_taken(program);
+  const bool program_taken = dosbox_takes(program);
+  const std::optional<platform::Path> short_program = program_taken ? std::nullopt : short_taken(program);
+  const platform::Path given = short_program.value_or(program);
+  // A program named from the launcher's working folder would be another one from its own.
+  const bool own_folder = !program_taken && program.has_root_directory();
+  const platform::Path program_dir = given.parent_path();
   // The names below the data folder are the launcher's own, which DOSBox takes.
-  DosboxPaths paths{short_program.value_or(program), config_name, "game", data_dir};
-  if (!data) return paths;
-  paths.config = *data / config_name;
-  paths.game = *data / "game";
-  if (short_program) paths.working_dir = short_program->parent_path();
-  return paths;
+  if (data) return {given, *data / config_name, *data / "game", own_folder ? program_dir : data_dir};
+  if (own_folder) {
+    // The data folder seen from the program's: "../../.." from the DOSBox the payload carries.
+    // Empty on another drive; a way through folders DOSBox cannot read is refused below.
+    const platform::Path up = data_dir.lexically_normal().lexically_relative(program.parent_path().lexically_normal());
+    const platform::Path config = (up / config_name).lexically_normal();
+    if (!up.empty() && dosbox_takes(config)) return {given, config, (up / "game").lexically_normal(), program_dir};
+  }
+  return {given, config_name, "game", data_dir};
 }
 
 Result<DosboxStart> dosbox_start(const DosboxDialect& dialect, const Settings& settings, const platform::Path& program,
-                                 const platform::Path& data_dir, bool setup, ShortPath short_path) {
+                                 const platform::Path& data_dir, bool setup, std::optional<ScreenRoom> screen,
+                                 ShortPath short_path) {
   const platform::Path config_file = dialect_config_path(dialect, data_dir);
   const DosboxPaths paths = dosbox_paths(program, data_dir, config_file.filename(), short_path);
-  auto config = dialect_config(dialect, settings, paths.game, setup);
+  auto config = dialect_config(dialect, settings, paths.game, setup, screen);
   if (!config) return fail(config.error());
   return DosboxStart{config_file, std::move(*config), paths.program, dialect_args(dialect, paths.config),
                      paths.working_dir};

@@ -53,8 +53,10 @@ DosboxDialect take_dialect_probe(RuntimePaths& runtime, const DialectProbe& prob
 // quotes, and without '%', which expands in the start-up section as in a batch file.
 bool dosbox_takes(const platform::Path& path);
 
-// The short form of an existing path, where the system keeps one (platform::short_path).
+// The short form of an existing path, where the system keeps one (platform::short_path). A
+// volume may keep none (switched off by policy, often so on a second drive): `no_short_path`.
 using ShortPath = std::optional<platform::Path> (*)(const platform::Path&);
+inline std::optional<platform::Path> no_short_path(const platform::Path&) { return std::nullopt; }
 
 // The program, the configuration file and the game folder of one run, as DOSBox is given them,
 // and the folder it runs in.
@@ -66,14 +68,29 @@ struct DosboxPaths {
 };
 
 // Each path is given as it stands when DOSBox takes that, else in its short form when DOSBox
-// takes that. DOSBox runs in the data folder, and when the data folder has neither form the
-// configuration file and the game folder are named relative to it. Else a program given by its
-// short form runs in its own folder, by that form: there it finds its resources also when the
-// system hands it its long path, as Wine does.
+// takes that. A program DOSBox cannot take as it stands runs in its own folder (by its short
+// form, if it has one): Staging finds its resources there when its own path, as the system hands
+// it over, is one it cannot read. When the data folder has neither form, the configuration file
+// and the game folder are named from the program's folder where the way from there is one DOSBox
+// takes; else (the program on another drive, or the way passing folders DOSBox cannot read)
+// DOSBox runs in the data folder and they are named from there: reading its configuration comes
+// before finding its resources.
 DosboxPaths dosbox_paths(const platform::Path& program, const platform::Path& data_dir, const platform::Path& config_name,
                          ShortPath short_path);
 
 // ---- one run
+
+// The room for DOSBox's window on the screen the launcher is on, in pixels: that monitor's work
+// area less the frame the system draws around a window.
+struct ScreenRoom {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const ScreenRoom&, const ScreenRoom&) = default;
+};
+
+// Classic DOSBox's window where it scales the picture to the window: 1280x960, or the largest
+// 4:3 size the room holds when that is less (never below 320x240); without a room, 1280x960.
+std::string classic_window_size(std::optional<ScreenRoom> screen);
 
 // zor.conf, the current Staging's configuration for one run: the picture and full-screen
 // settings, `game` mounted as X: and the command (ZORRUN.BAT to play, ZORSETUP for setup).
@@ -82,9 +99,11 @@ DosboxPaths dosbox_paths(const platform::Path& program, const platform::Path& da
 [[nodiscard]] Result<std::string> emulator_config(const Settings& settings, const platform::Path& game, bool setup);
 
 // The configuration in the dialect's words. Staging before 0.83 knows `window_size` and
-// `shader` by older names, and before 0.82 `cpu_cycles`; classic DOSBox has its own file.
+// `shader` by older names, and before 0.82 `cpu_cycles`; classic DOSBox has its own file, whose
+// window fits the screen's room (Staging's "large" is measured against the desktop already).
 [[nodiscard]] Result<std::string> dialect_config(const DosboxDialect& dialect, const Settings& settings,
-                                                 const platform::Path& game, bool setup);
+                                                 const platform::Path& game, bool setup,
+                                                 std::optional<ScreenRoom> screen = std::nullopt);
 platform::Path dialect_config_path(const DosboxDialect& dialect, const platform::Path& data_dir);
 
 // DOSBox's own arguments for that configuration file.
@@ -102,7 +121,8 @@ struct DosboxStart {
 };
 [[nodiscard]] Result<DosboxStart> dosbox_start(const DosboxDialect& dialect, const Settings& settings,
                                                const platform::Path& program, const platform::Path& data_dir,
-                                               bool setup, ShortPath short_path = platform::short_path);
+                                               bool setup, std::optional<ScreenRoom> screen,
+                                               ShortPath short_path = platform::short_path);
 
 // The line of a run's dosbox.log that says DOSBox failed, whatever its exit code: Staging's
 // "CONFIG: Can't open custom config file", its "MOUNT:" failures and "ABORT:" anywhere in the

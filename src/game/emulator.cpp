@@ -64,7 +64,7 @@ StatusMessage run_emulator(GameContext& game, std::optional<EmulatorProcess>& he
     dialect_now = take_dialect_probe(runtime, ask_dialect(runtime, data_dir, DIALECT_PROBE_LIMIT));
   const DosboxDialect dialect = *dialect_now;
 
-  auto start = dosbox_start(dialect, game.settings, runtime.emulator, data_dir, setup);
+  auto start = dosbox_start(dialect, game.settings, runtime.emulator, data_dir, setup, game.screen, game.short_path);
   if (!start) return StatusMessage::error(start.error());
   if (auto w = platform::write_file(start->config_file, start->config); !w) return StatusMessage::error(w.error());
 

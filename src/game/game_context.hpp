@@ -6,6 +6,7 @@
 
 #include "core/payload.hpp"
 #include "core/settings.hpp"
+#include "game/dosbox_dialect.hpp"
 #include "platform/platform.hpp"
 
 namespace zor {
@@ -16,6 +17,9 @@ struct GameContext {
   Runtime& runtime;  // the emulator lookup and its dialect are kept for the run
   // Set once the operation has put the DOS programs in place, whatever happens after.
   std::optional<DosPrograms> placed = std::nullopt;
+  // For a game: the room on the screen the launcher is on, and where short names come from.
+  std::optional<ScreenRoom> screen = std::nullopt;
+  ShortPath short_path = platform::short_path;
 };
 
 }  // namespace zor

@@ -18,6 +18,7 @@
 #include "platform/memory.hpp"
 #include "platform/shared_library.hpp"
 #include "ui/frame.hpp"
+#include "ui/screen_room.hpp"
 
 // The toolkit's OpenGL loader leaves out what only our own textures use.
 #ifndef GL_NEAREST
@@ -211,6 +212,24 @@ void rescale(GLFWwindow* w, const WindowParameters& p, float scale) {
   limit_size(w, p);
 }
 
+// Asked at each game's start: the launcher's window may have moved to another monitor.
+std::optional<ScreenRoom> screen_room_of(GLFWwindow* w) {
+  int count = 0;
+  GLFWmonitor** monitors = glfwGetMonitors(&count);
+  std::vector<ScreenRect> work_areas;
+  for (int i = 0; i < count; ++i) {
+    ScreenRect area;
+    glfwGetMonitorWorkarea(monitors[i], &area.x, &area.y, &area.width, &area.height);
+    work_areas.push_back(area);
+  }
+  ScreenRect inner;
+  glfwGetWindowPos(w, &inner.x, &inner.y);
+  glfwGetWindowSize(w, &inner.width, &inner.height);
+  FrameSize frame;
+  glfwGetWindowFrameSize(w, &frame.left, &frame.top, &frame.right, &frame.bottom);
+  return screen_room(inner, frame, work_areas);
+}
+
 }  // namespace
 
 bool start_glfw() {
@@ -264,6 +283,7 @@ Status run_window(const WindowParameters& p, const std::function<App()>& build, 
   } else {
     {
       App app = build();
+      app.launcher.set_screen_lookup([w] { return screen_room_of(w); });
       upload_fonts(true);
       while (!glfwWindowShouldClose(w)) {
         host.wait();

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "game/dosbox_dialect.hpp"
+#include <fmt/format.h>
+
+#include <cstdio>
 #include <map>
 #include <thread>
 
@@ -118,6 +121,52 @@ TEST(DosboxDialect, ClassicGetsTheSameMachineInItsOwnWords) {
   EXPECT_EQ(dialect_args(classic, data / "zor-classic.conf"), args({"-conf", "config"}, data / "zor-classic.conf"));
 }
 
+// A 1024x768 screen must not get a 1280x960 window: its bottom and right would lie off the screen.
+TEST(DosboxDialect, ClassicsWindowFitsTheScreenAt4To3) {
+  struct Case {
+    std::optional<ScreenRoom> room;
+    std::string_view size;
+  };
+  const Case cases[] = {
+      {std::nullopt, "1280x960"},    // nothing known of the screen: as ever
+      {ScreenRoom{1280, 960}, "1280x960"},
+      {ScreenRoom{3840, 2120}, "1280x960"},
+      {ScreenRoom{1024, 768}, "1024x768"},
+      {ScreenRoom{1024, 728}, "968x726"},   // a taskbar below
+      {ScreenRoom{1366, 689}, "916x687"},   // and a title bar: the height decides
+      {ScreenRoom{1023, 767}, "1020x765"},  // whole pixels, still 4:3
+      {ScreenRoom{768, 1024}, "768x576"},   // a screen turned upright: the width decides
+      {ScreenRoom{200, 150}, "320x240"},    // a least size that still shows the game
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(classic_window_size(c.room), c.size) << (c.room ? fmt::format("{}x{}", c.room->width, c.room->height) : "none");
+    // Never more than the room, where there is one big enough for the least size.
+    if (c.room && c.room->width >= 320 && c.room->height >= 240) {
+      int w = 0, h = 0;
+      ASSERT_EQ(std::sscanf(std::string(c.size).c_str(), "%dx%d", &w, &h), 2);
+      EXPECT_LE(w, c.room->width);
+      EXPECT_LE(h, c.room->height);
+      EXPECT_EQ(w * 3, h * 4);
+    }
+  }
+
+  // The modes classic DOSBox scales to its window take that size; pixel-perfect's window is
+  // the picture's own.
+  const DosboxDialect classic{Kind::Classic, 0, 74};
+  Settings s;
+  for (const auto& [picture, line] : {std::pair{Picture::Sharp, "windowresolution = 1024x768\n"},
+                                      std::pair{Picture::Crt, "windowresolution = 1024x768\n"},
+                                      std::pair{Picture::PixelPerfect, "windowresolution = original\n"}}) {
+    s.picture = picture;
+    const auto text = dialect_config(classic, s, GAME, false, ScreenRoom{1024, 768});
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find(line), std::string::npos) << *text;
+  }
+  // Staging's "large" is measured against the desktop by Staging itself.
+  s.picture = Picture::Sharp;
+  EXPECT_EQ(dialect_config({}, s, GAME, false, ScreenRoom{1024, 768}), emulator_config(s, GAME, false));
+}
+
 // Short forms as a volume with 8.3 names would give them.
 std::optional<platform::Path> test_short_path(const platform::Path& path) {
   static const std::map<std::string, std::string> SHORT = {
@@ -134,7 +183,7 @@ std::optional<platform::Path> test_short_path(const platform::Path& path) {
 TEST(DosboxPaths, PlainPathsStandAndOthersTakeTheirShortOrRelativeForm) {
   struct Case {
     std::string_view program, data;
-    std::string_view expected_program, expected_data;  // empty data: relative to the data folder
+    std::string_view expected_program, expected_data;  // the folder of zor.conf and game as given
     std::string_view working_dir;                      // empty: the data folder
   };
   const Case cases[] = {
@@ -145,8 +194,10 @@ TEST(DosboxPaths, PlainPathsStandAndOthersTakeTheirShortOrRelativeForm) {
       {"/opt/dosbox", "/home/O'Brien & 100%/data", "/opt/dosbox", "/home/O'BRIE~1/data", ""},
       // A short form DOSBox cannot take either, and none at all.
       {"/opt/dosbox", "/home/100%/data", "/opt/dosbox", "", ""},
-      {"/home/Jaś/dosbox", "/home/Jaś/data", "/home/Jaś/dosbox", "", ""},
       {"/home/Jaś Иван/data/app/dosbox.exe", "/home/100%/data", "/home/JAIVAN~1/data/app/dosbox.exe", "", ""},
+      // A program without a form DOSBox takes runs in its own folder, whatever the data folder's.
+      {"/home/Zoë/dosbox", "/home/O'Brien & 100%/data", "/home/Zoë/dosbox", "/home/O'BRIE~1/data", "/home/Zoë"},
+      {"/home/Jaś/dosbox", "/home/Jaś/data", "/home/Jaś/dosbox", "data", "/home/Jaś"},
       {"/opt/dosbox", "/home/a\"b/data", "/opt/dosbox", "", ""},
       {"/opt/dosbox", "/home/tab\there/data", "/opt/dosbox", "", ""},
   };
@@ -164,12 +215,57 @@ TEST(DosboxPaths, PlainPathsStandAndOthersTakeTheirShortOrRelativeForm) {
   }
 }
 
+// A volume that keeps no short names: switched off by policy, or often on a second drive. The
+// DOSBox the payload carries lies in the data folder, so its own path is one DOSBox cannot read
+// either, and it finds its resources only in its working folder.
+TEST(DosboxPaths, WithoutShortNamesTheProgramsFolderNamesTheDataFolder) {
+  struct Case {
+    std::string_view program, data;
+    std::string_view config, game, working_dir;  // empty working folder: the data folder
+  };
+  const Case cases[] = {
+      // The payload's DOSBox.
+      {"/home/Jaś Иван/ZOR Ascendra/app/0a1b/dosbox/dosbox.exe", "/home/Jaś Иван/ZOR Ascendra", "../../../zor.conf",
+       "../../../game", "/home/Jaś Иван/ZOR Ascendra/app/0a1b/dosbox"},
+      {"/home/Jaś Иван/ZOR Ascendra/dosbox", "/home/Jaś Иван/ZOR Ascendra/", "zor.conf", "game",
+       "/home/Jaś Иван/ZOR Ascendra"},
+      {"/home/Jaś/data/100%/dosbox", "/home/Jaś/data", "../zor.conf", "../game", "/home/Jaś/data/100%"},
+      // ZOR_DOSBOX outside the data folder: beside it below the same user folder, the way there
+      // is one DOSBox takes.
+      {"/home/Jaś Иван/DOSBox/dosbox.exe", "/home/Jaś Иван/AppData/Local/ZOR Ascendra",
+       "../AppData/Local/ZOR Ascendra/zor.conf", "../AppData/Local/ZOR Ascendra/game", "/home/Jaś Иван/DOSBox"},
+      // Its way there passes folders DOSBox cannot read, or there is none (another drive; a
+      // program named from the launcher's folder): DOSBox runs in the data folder, where it
+      // reads its configuration, and a program it can name finds its resources by its path.
+      {"/opt/dosbox/dosbox", "/home/Jaś/data", "zor.conf", "game", ""},
+      {"/home/Zoë/dosbox.exe", "/home/Jaś/data", "zor.conf", "game", ""},
+      {"/home/Zoë/dosbox.exe", "/home/Jaś/100%/data", "zor.conf", "game", ""},
+      {"D:/Jaś/dosbox.exe", "C:/Users/Jaś/data", "zor.conf", "game", ""},
+      {"Jaś/dosbox.exe", "/home/Jaś/data", "zor.conf", "game", ""},
+  };
+  for (const auto& c : cases) {
+    const platform::Path program = platform::path_from_utf8(c.program);
+    const platform::Path data_dir = platform::path_from_utf8(c.data);
+    const auto paths = dosbox_paths(program, data_dir, "zor.conf", no_short_path);
+    EXPECT_EQ(paths.program, program) << c.program;
+    EXPECT_EQ(paths.config, platform::path_from_utf8(c.config)) << c.program;
+    EXPECT_EQ(paths.game, platform::path_from_utf8(c.game)) << c.program;
+    EXPECT_EQ(paths.working_dir, c.working_dir.empty() ? data_dir : platform::path_from_utf8(c.working_dir))
+        << c.program;
+    // Whatever the form, it names the data folder's own files from where DOSBox runs.
+    if (paths.config.is_relative()) {
+      EXPECT_EQ((paths.working_dir / paths.config).lexically_normal(), (data_dir / "zor.conf").lexically_normal())
+          << c.program;
+    }
+  }
+}
+
 TEST(DosboxPaths, TheRunIsStartedWithTheFormsChosen) {
   const Settings s;
   for (const DosboxDialect dialect : {DosboxDialect{}, DosboxDialect{Kind::Classic, 0, 74}}) {
     const bool classic = dialect.kind == Kind::Classic;
     const platform::Path data = platform::path_from_utf8("/home/Jaś/data");
-    const auto start = dosbox_start(dialect, s, platform::path_from_utf8("/usr/bin/dosbox"), data, false, test_short_path);
+    const auto start = dosbox_start(dialect, s, platform::path_from_utf8("/usr/bin/dosbox"), data, false, std::nullopt, test_short_path);
     ASSERT_TRUE(start);
     // Written where the launcher keeps it, named to DOSBox from its working folder.
     EXPECT_EQ(start->config_file, dialect_config_path(dialect, data));
@@ -180,8 +276,22 @@ TEST(DosboxPaths, TheRunIsStartedWithTheFormsChosen) {
     EXPECT_EQ(start->working_dir, data);
     EXPECT_EQ(name, classic ? "zor-classic.conf" : "zor.conf");
   }
+  // The payload's DOSBox on a volume without short names: the configuration and the mount line
+  // name the data folder from the program's folder.
+  const platform::Path data = platform::path_from_utf8("/home/Jaś/data");
+  const platform::Path carried = data / "app" / "0a1b" / "dosbox" / "dosbox.exe";
+  const auto up = dosbox_start({}, s, carried, data, false, std::nullopt, no_short_path);
+  ASSERT_TRUE(up);
+  EXPECT_EQ(up->config_file, data / "zor.conf");
+  EXPECT_EQ(up->args, dialect_args({}, platform::path_from_utf8("../../../zor.conf").lexically_normal()));
+  EXPECT_NE(up->config.find("\nmount x \"" + platform::display(platform::path_from_utf8("../../../game").lexically_normal()) + "\"\n"),
+            std::string::npos)
+      << up->config;
+  EXPECT_EQ(up->program, carried);
+  EXPECT_EQ(up->working_dir, carried.parent_path());
+
   const platform::Path plain = platform::path_from_utf8("/home/jas/data");
-  const auto start = dosbox_start({}, s, platform::path_from_utf8("/usr/bin/dosbox"), plain, true, test_short_path);
+  const auto start = dosbox_start({}, s, platform::path_from_utf8("/usr/bin/dosbox"), plain, true, std::nullopt, test_short_path);
   ASSERT_TRUE(start);
   EXPECT_EQ(start->config, *emulator_config(s, plain / "game", true));
   EXPECT_EQ(start->args, dialect_args({}, plain / "zor.conf"));

@@ -450,6 +450,16 @@ TEST_P(RunEmulatorInAwkwardPath, PlaysWithThePathsInFormsDosboxTakes) {
   runtime->emulator = carried;
   ASSERT_EQ(run(), StatusMessage::ok(std::string(PLAYING)));
   EXPECT_EQ(wait_for_end(), StatusMessage::ok(std::string(FAREWELL))) << log();
+
+  // On a volume without short names (Windows: the stand-in finds its resources, as DOSBox
+  // Staging does, only by names it can read).
+  const StatusMessage started = operate([&](GameContext& g) {
+    g.short_path = no_short_path;
+    return run_emulator(g, held, false);
+  });
+  ASSERT_EQ(started, StatusMessage::ok(std::string(PLAYING)));
+  EXPECT_EQ(wait_for_end(), StatusMessage::ok(std::string(FAREWELL))) << log();
+  EXPECT_NE(log().find("fake-dosbox ran: call ZORRUN"), std::string::npos) << log();
 }
 
 INSTANTIATE_TEST_SUITE_P(UserNames, RunEmulatorInAwkwardPath,

@@ -74,14 +74,13 @@ std::string check(const std::vector<platform::OsString>& args, bool& gave_up) {
     return "unexpected arguments";
   gave_up = true;
 #ifdef _WIN32
-  // DOSBox looks for its resources beside its program file and in its working folder, both by
-  // their ANSI names, where letters outside the code page have become question marks.
+  // DOSBox looks for its resources beside its program file, by its ANSI name, where letters
+  // outside the code page have become question marks, and by a name relative to its working
+  // folder, which reaches that folder whatever its name.
   char module[MAX_PATH] = {};
-  char folder[MAX_PATH] = {};
   ::GetModuleFileNameA(nullptr, module, MAX_PATH);
-  ::GetCurrentDirectoryA(MAX_PATH, folder);
   if (std::error_code ec; !fs::is_regular_file(fs::path(module), ec) &&
-                          !fs::is_regular_file(fs::path(folder) / fs::path(module).filename(), ec)) {
+                          !fs::is_regular_file(fs::path(module).filename(), ec)) {
     std::puts("2027-01-03 12:00:00.000 | ABORT: RENDER: Error setting fallback shaders, exiting");
     std::exit(3);
   }

@@ -11,15 +11,20 @@
 #   4. PLAY with a Hall that does not answer: "The call failed", a key, and the launcher says the
 #      call to the server failed (no farewell);
 #   5. for players whose user names hold letters beyond ASCII or a '%', a data folder where Windows
-#      puts theirs: first start, PLAY, the account prompt, log in, Q, farewell.
+#      puts theirs: first start, PLAY, the account prompt, log in, Q, farewell;
+#   6. the same "Jaś Иван" data folder on a volume that keeps no short names, which Wine always
+#      keeps: PLAY_TOOL plays as PLAY does, with the paths chosen as without them, so the
+#      payload's DOSBox runs from its own folder below "Jaś Иван": the account prompt, log in, Q,
+#      farewell.
 # It prints the time from PLAY to the Hall's account prompt.
-#   wine_play_test.sh PROGRAM HOST_TOOLS_DIR CLOSE_HELPER SHOTS_DIR
+#   wine_play_test.sh PROGRAM HOST_TOOLS_DIR CLOSE_HELPER SHOTS_DIR PLAY_TOOL
 # HOST_TOOLS_DIR: where the Linux Hall server and synthetic copy are built. SHOTS_DIR keeps the
-# screenshots. Exit code 77 (skipped) when a tool is missing.
+# screenshots. PLAY_TOOL: zor_play_without_short_names. Exit code 77 (skipped) when a tool is
+# missing.
 set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 REPO_ROOT="$(cd "$HERE/../.." && pwd)"
-PROGRAM="$1" HOST_TOOLS="$2" CLOSE_HELPER="$3" SHOTS="$4"
+PROGRAM="$1" HOST_TOOLS="$2" CLOSE_HELPER="$3" SHOTS="$4" PLAY_TOOL="$5"
 TITLE="Grimholt Ascendra"
 FAREWELL="Game closed. Farewell - may your road be safe."
 source "$HERE/x_session.sh"
@@ -32,11 +37,12 @@ skip() {
 x_session_need wine-play Xvfb xwininfo xwd xwdtopnm pnmtopng pamcut pnmscale xdotool tesseract wine
 [[ -f "$PROGRAM" ]] || skip "no $PROGRAM"
 [[ -x "$CLOSE_HELPER" ]] || skip "no $CLOSE_HELPER"
+[[ -f "$PLAY_TOOL" ]] || skip "no $PLAY_TOOL"
 
 work="$(mktemp -d)"
 prefix="$work/wineprefix"
-pid="" HALL_PID=""
-private_wine_clean_on_exit "$prefix" "$work" pid HALL_PID
+pid="" HALL_PID="" tool_pid=""
+private_wine_clean_on_exit "$prefix" "$work" pid HALL_PID tool_pid
 mkdir -p "$SHOTS"
 rm -f "$SHOTS"/*.png
 
@@ -51,7 +57,7 @@ fail() {
     screen_shot "$SHOTS/failure.png" && echo "wine-play: screenshot $SHOTS/failure.png" >&2
   fi
   local f
-  for f in "$data/dosbox.log" "$work/hall.log" "$work"/launcher-*.log; do
+  for f in "$data/dosbox.log" "$work/hall.log" "$work"/launcher-*.log "$work/no-short-names.log"; do
     [[ -s "$f" ]] || continue
     echo "--- tail of $f" >&2
     tail -n 25 "$f" >&2
@@ -344,5 +350,57 @@ for user in "Jaś Иван" "O'Brien & 100%"; do
   close_launcher
   step "\"$user\": first start, PLAY, logged in, Q, farewell"
 done
+
+# ---- 6. no short names: the payload's DOSBox in its own folder below "Jaś Иван"
+data="$work/Users/Jaś Иван/AppData/Local/ZOR Ascendra"
+complete=("$data"/app/*/.complete)
+unpacked="$(dirname "${complete[0]}")"
+win() { local p="Z:$1"; echo "${p//\//\\}"; }
+connects=$(hall_count connect) names=$(hall_count "name Aldric") logins=$(hall_count "login Aldric")
+leaves=$(hall_count "leave Aldric")
+ZOR_WINE_KEEP_DISPLAY=1 ZOR_WINEPREFIX="$prefix" HOME="$work/home" \
+  bash "$REPO_ROOT/scripts/wine-run.sh" "$PLAY_TOOL" "$(win "$data")" "$(win "$unpacked/dosbox/dosbox.exe")" \
+  "$(win "$unpacked/files")" >"$work/no-short-names.log" 2>&1 &
+tool_pid=$!
+for ((i = 0; i < 1200; i++)); do
+  [[ -n "$(dosbox_window)" ]] && break
+  kill -0 "$tool_pid" 2>/dev/null || break
+  sleep 0.1
+done
+mount="$(tr -d '\r' <"$data/zor.conf" | grep '^mount x ')"
+[[ "$mount" == 'mount x "..\..\..\game"' ]] || fail "no short names: zor.conf mounts ${mount:-nothing}, not ..\..\..\game"
+# A DOSBox that gives up ends the play tool: that is said at once rather than after the wait.
+for ((i = 0; i < 2400; i++)); do
+  (($(hall_count connect) > connects)) && break
+  kill -0 "$tool_pid" 2>/dev/null || fail "no short names: DOSBox ended before it dialled the Hall"
+  sleep 0.1
+done
+(($(hall_count connect) > connects)) || fail "no short names: the Hall never logged \"connect\" within 240 s"
+step "no short names: DOSBox runs in its own folder with $mount and dials the Hall"
+xdotool windowfocus --sync "$(dosbox_window)" 2>/dev/null
+give_up=$((SECONDS + 30))
+while ((SECONDS < give_up)); do
+  window_text "$(dosbox_window)" 1 >"$work/dosbox.txt"
+  grep -qi "account name" "$work/dosbox.txt" && break
+  sleep 1
+done
+grep -qi "account name" "$work/dosbox.txt" || fail "no short names: DOSBox never showed \"Account name:\": $(cat "$work/dosbox.txt")"
+screen_shot "$SHOTS/no-short-names.png"
+sleep 1
+type_line Aldric
+wait_hall "name Aldric" 30 $((names + 1))
+sleep 1
+type_line lantern7
+wait_hall "login Aldric" 60 $((logins + 1))
+sleep 2
+xdotool key q
+wait_hall "leave Aldric" 30 $((leaves + 1))
+wait_dosbox_gone
+x_wait_exit "$tool_pid" 60
+code=$?
+tool_pid=""
+tr -d '\r' <"$work/no-short-names.log" | grep -qxF "ended: $FAREWELL" || fail "no short names: the run did not end in farewell"
+[[ $code == 0 ]] || fail "no short names: the play tool ended with exit code $code"
+step "no short names: the account prompt, logged in, Q, farewell"
 
 echo "wine-play: passed; PLAY to the account prompt took $prompt_seconds s (windowed); screenshots in $SHOTS"

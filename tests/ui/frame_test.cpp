@@ -2,6 +2,8 @@
 // program update, repaints and drops.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <thread>
 
 #include "game/game_copy.hpp"
@@ -225,6 +227,32 @@ TEST_F(UiTest, PlayBeforeDosboxHasAnsweredWaitsForTheAnswer) {
   game.end();
   ZOR_FRAMES_UNTIL(!app.launcher.playing());
   EXPECT_EQ(app.launcher.status(), StatusMessage::ok("Game closed. Farewell - may your road be safe."));
+}
+
+// Classic DOSBox's window is made for the screen the launcher is on at each PLAY: the launcher
+// may have been moved to another monitor meanwhile.
+TEST_F(UiTest, ClassicDosboxsWindowFitsTheScreenOfThisPlay) {
+  add_game_copy();
+  LauncherTestAccess::runtime(app.launcher)->dialect = DosboxDialect{DosboxDialect::Kind::Classic, 0, 74};
+  ScreenRoom room{1024, 728};
+  int asked = 0;
+  app.launcher.set_screen_lookup([&]() -> std::optional<ScreenRoom> {
+    ++asked;
+    return room;
+  });
+  for (const auto& [now, size] : {std::pair{ScreenRoom{1024, 728}, "968x726"}, std::pair{ScreenRoom{1920, 1040}, "1280x960"}}) {
+    room = now;
+    HeldGame game(temp / ("hold-" + std::string(size)));
+    frame();
+    click("PLAY");
+    ASSERT_TRUE(app.launcher.playing()) << app.launcher.status().text;
+    EXPECT_NE(test::read(data_dir / "zor-classic.conf").find(fmt::format("\nwindowresolution = {}\n", size)),
+              std::string::npos)
+        << test::read(data_dir / "zor-classic.conf");
+    game.end();
+    ZOR_FRAMES_UNTIL(!app.launcher.playing());
+  }
+  EXPECT_EQ(asked, 2) << "asked once for each PLAY";
 }
 
 TEST_F(UiTest, UpdateNowIsRefusedWhileAGameRuns) {
