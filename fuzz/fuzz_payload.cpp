@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (p.ends_with('@')) {
       const platform::Path link = platform::path_from_utf8(p.substr(0, p.size() - 1));
       const platform::Path target = (link.parent_path() / platform::path_from_utf8(content)).lexically_normal();
-      // parent/data/app/ and then the folder unpacked into: the id, or the id with ".tmp".
+      // parent/data/app/ and then the folder unpacked into: the id, or the launcher's work folder.
       const platform::Path folder = platform::Path("parent/data/app") / *std::next(link.begin(), 3);
       ZOR_FUZZ_CHECK(!platform::path_from_utf8(content).is_absolute());
       const auto inside = target.lexically_relative(folder);
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (unpacked) {
     ZOR_FUZZ_CHECK(*unpacked == root / "data" / "app" / ID);
     ZOR_FUZZ_CHECK(platform::read_file(*unpacked / ".complete") == std::string(ID));
-    ZOR_FUZZ_CHECK(!fs::exists(root / "data" / "app" / (std::string(ID) + ".tmp"), ec));
+    ZOR_FUZZ_CHECK(!fs::exists(root / "data" / "app" / work_folder_name(ID, platform::own_process_id()), ec));
   }
   fs::remove_all(root, ec);
   return 0;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+
 #include "core/build_constants.hpp"
 #include "core/data_folder.hpp"
 
@@ -11,6 +13,20 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string stopped(std::string_view step) { return fmt::format("stopped after: {}", step); }
+
+// A launcher other than this one that is swapping right now: its process id names a folder in
+// "update" while its swap runs.
+bool swap_running_elsewhere(const platform::Path& data_dir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(data_dir / "update", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = platform::display(it->path().filename());
+    std::uint32_t id = 0;
+    const auto [rest, error] = std::from_chars(name.data(), name.data() + name.size(), id);
+    if (error != std::errc() || rest != name.data() + name.size()) continue;
+    if (id != platform::own_process_id() && platform::process_alive(id)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -23,7 +39,9 @@ Result<platform::Path> swap_in_launcher(const platform::Path& data_dir, std::str
   std::error_code ec;
   const platform::Path work = data_dir / "update";
   (void)platform::remove_tree(work);  // an interrupted update's leftover; making it afresh reports
-  if (auto made = platform::create_folders(work); !made) return fail(made.error());
+  // Named by this launcher while the swap runs: another one starting meanwhile leaves it be.
+  if (auto made = platform::create_folders(work / std::to_string(platform::own_process_id())); !made)
+    return fail(made.error());
 
   const platform::Path installed = installed_program_path(data_dir);
   const platform::Path fresh = data_dir / platform::path_from_utf8(new_program_name());
@@ -56,6 +74,9 @@ Result<platform::Path> swap_in_launcher(const platform::Path& data_dir, std::str
 }
 
 void clean_after_self_update(const platform::Path& data_dir) {
+  // Mid-swap, the new program, the old one and a missing installed one are that swap's work, not
+  // leftovers; the first start after it cleans up.
+  if (swap_running_elsewhere(data_dir)) return;
   std::error_code ec;
   const fs::path installed = installed_program_path(data_dir);
   const fs::path old = data_dir / platform::path_from_utf8(old_program_name());
@@ -63,6 +84,9 @@ void clean_after_self_update(const platform::Path& data_dir) {
   if (!fs::exists(installed, ec) && fs::is_regular_file(old, ec)) (void)platform::rename_replacing(old, installed);
   (void)platform::remove_tree(data_dir / "update");  // clean-up; the next start tries again
   fs::remove(old, ec);
+  // A download whose swap stopped before moving it in. Every start runs the installed program,
+  // never this one, and the next update downloads it again.
+  fs::remove(data_dir / platform::path_from_utf8(new_program_name()), ec);
 }
 
 }  // namespace zor

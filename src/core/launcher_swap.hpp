@@ -25,7 +25,8 @@ using SwapProbe = std::function<bool(std::string_view step)>;
                                                       const SwapProbe& probe = {});
 
 // At every start: a swap that died with no installed program gets the old one back; then the
-// "update" folder and the old program go.
+// "update" folder, the old program and a new one never moved in go. Nothing happens while
+// another launcher's swap runs (its process id names a folder in "update" meanwhile).
 void clean_after_self_update(const platform::Path& data_dir);
 
 }  // namespace zor

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <fmt/format.h>
 #include <memory>
@@ -90,8 +91,29 @@ std::optional<std::string_view> link_on_the_way(std::string_view name, const std
   return std::nullopt;
 }
 
+// The work folder and the folders already made below it: each file's folder is made once, not
+// asked after again for every file (a status call per file costs under Wine).
+struct Folders {
+  fs::path work;
+  std::set<fs::path> made;
+};
+
+// Makes `folder` and those missing between it and the work folder one by one, never the work
+// folder itself: once it is gone (another program removed it), no entry lands any more, so a
+// folder that lost entries on the way never gets its marker.
+[[nodiscard]] Status make_folders(const fs::path& folder, std::string_view name, Folders& folders) {
+  if (folder == folders.work || folders.made.contains(folder)) return {};
+  if (folder == folder.parent_path()) return fail(fmt::format("{}: outside the work folder", name));
+  if (auto r = make_folders(folder.parent_path(), name, folders); !r) return r;
+  std::error_code ec;
+  fs::create_directory(folder, ec);  // one that is there already is fine
+  if (ec) return fail(fmt::format("{}: {}", name, platform::error_text(ec)));
+  folders.made.insert(folder);
+  return {};
+}
+
 [[nodiscard]] Status extract_link(zip_t* archive, zip_uint64_t index, std::string_view name, const fs::path& out,
-                                  std::set<std::string, std::less<>>& links) {
+                                  Folders& folders, std::set<std::string, std::less<>>& links) {
   Entry entry(zip_fopen_index(archive, index, 0));
   if (!entry) return fail(fmt::format("{}: {}", name, zip_strerror(archive)));
   std::string target;
@@ -104,23 +126,10 @@ std::optional<std::string_view> link_on_the_way(std::string_view name, const std
     if (target.size() > MAX_LINK_TARGET) return fail(fmt::format("{}: link target too long", name));
   }
   if (!is_safe_link_target(name, target)) return fail(fmt::format("unsafe link \"{}\" -> \"{}\"", name, target));
-  if (auto made = platform::create_folders(out.parent_path()); !made)
-    return fail(fmt::format("{}: {}", name, made.error()));
+  if (auto made = make_folders(out.parent_path(), name, folders); !made) return made;
   if (auto made = platform::create_symlink(out, platform::path_from_utf8(target)); !made)
     return fail(fmt::format("{}: {}", name, made.error()));
   links.emplace(name);
-  return {};
-}
-
-// Folders already made in this unpacking: each file's parent is made once, not asked after again
-// for every file (a status call per file costs under Wine).
-using MadeFolders = std::set<fs::path>;
-
-[[nodiscard]] Status make_parent(const fs::path& out, std::string_view name, MadeFolders& made) {
-  const fs::path parent = out.parent_path();
-  if (made.contains(parent)) return {};
-  if (auto r = platform::create_folders(parent); !r) return fail(fmt::format("{}: {}", name, r.error()));
-  made.insert(parent);
   return {};
 }
 
@@ -153,23 +162,22 @@ struct FileJob {
 
 // Makes folders and links itself; a file entry is left to the caller as a job, ready to write.
 [[nodiscard]] Result<std::optional<FileJob>> prepare_entry(zip_t* archive, zip_uint64_t index, std::string_view name,
-                                                           const fs::path& target, MadeFolders& made,
+                                                           Folders& folders,
                                                            std::set<std::string, std::less<>>& links) {
-  const fs::path out = target / platform::path_from_utf8(name);
+  const fs::path out = folders.work / platform::path_from_utf8(without_trailing_separator(name));
   if (auto link = link_on_the_way(name, links))
     return fail(fmt::format("\"{}\" lies behind the link \"{}\"", name, *link));
   const auto mode = unix_mode(archive, index);
   if (mode && (*mode & UNIX_TYPE_BITS) == UNIX_SYMLINK) {
     if (name.ends_with('/')) return fail(fmt::format("unsafe link \"{}\"", name));
-    if (auto r = extract_link(archive, index, name, out, links); !r) return fail(r.error());
+    if (auto r = extract_link(archive, index, name, out, folders, links); !r) return fail(r.error());
     return std::nullopt;
   }
   if (name.ends_with('/')) {
-    if (auto r = platform::create_folders(out); !r) return fail(fmt::format("{}: {}", name, r.error()));
-    made.insert(out.parent_path());  // "a/b/" has the folder itself as its parent path
+    if (auto r = make_folders(out, name, folders); !r) return fail(r.error());
     return std::nullopt;
   }
-  if (auto r = make_parent(out, name, made); !r) return fail(r.error());
+  if (auto r = make_folders(out.parent_path(), name, folders); !r) return fail(r.error());
   // The executable bits travel; a mode without permissions (writers that record none) gets the
   // usual ones.
   const unsigned permissions = mode && (*mode & 0777) != 0 ? *mode & 0777 : 0666;
@@ -224,11 +232,12 @@ class BigEntryWorker {
   JoiningThread thread_;  // last: joined before the job and the outcome go
 };
 
+// Into the work folder, made here.
 [[nodiscard]] Status extract_all(zip_t* archive, std::span<const unsigned char> bytes, const fs::path& target) {
   if (auto made = platform::create_folders(target); !made) return made;
   std::string buffer(CHUNK, '\0');
   std::set<std::string, std::less<>> links;
-  MadeFolders made;
+  Folders folders{target, {}};
   std::optional<BigEntryWorker> worker;
   const auto written = [&](Status mine) -> Status {
     if (!worker) return mine;
@@ -246,7 +255,7 @@ class BigEntryWorker {
     // A second entry of the worker's name is written after the worker's, as in archive order.
     if (worker && same_name_on_any_system(name, worker->name()))
       if (auto r = written({}); !r) return r;
-    auto job = prepare_entry(archive, index, name, target, made, links);
+    auto job = prepare_entry(archive, index, name, folders, links);
     if (!job) return written(fail(job.error()));
     if (!*job) continue;
     if (!worker && entry_size(archive, index) >= OWN_WORKER_BYTES) {
@@ -261,6 +270,49 @@ class BigEntryWorker {
       return written(r);
   }
   return written({});
+}
+
+// Marker and key files: a folder that another launcher renamed into place is whole too.
+bool is_complete(const fs::path& folder, const PayloadArchive& payload) {
+  std::error_code ec;
+  return fs::is_regular_file(folder / ".complete", ec) && std::ranges::all_of(payload.key_files, [&](std::string_view name) {
+           return fs::is_regular_file(folder / platform::path_from_utf8(name), ec);
+         });
+}
+
+// The launcher that unpacks into a work folder "<id>.tmp-<pid>", while it runs; none for a
+// folder whose launcher ended, for this launcher's own name (a run before it that had its id)
+// and for every other name.
+bool unpacking_elsewhere(std::string_view name) {
+  const auto owner = work_folder_owner(name);
+  return owner && *owner != platform::own_process_id() && platform::process_alive(*owner);
+}
+
+// Removes the folders in root that `chosen` picks, except the payload itself and the work
+// folders of launchers that are unpacking right now. A work folder is renamed to a name of this
+// launcher's first: should a new launcher that got the ended one's id start writing it, the
+// rename takes the folder away from it whole (its next entry fails) rather than a removal
+// taking single entries out of it.
+template <class Chosen>
+void remove_leftovers(const fs::path& root, std::string_view id, const Chosen& chosen) {
+  std::vector<fs::path> gone;
+  std::error_code ec;
+  for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code kind_ec;
+    const std::string name = platform::display(it->path().filename());
+    if (name == id || !chosen(name) || !it->is_directory(kind_ec) || unpacking_elsewhere(name)) continue;
+    gone.push_back(it->path());
+  }
+  // Clean-up: a leftover that stays only takes room, and the next start tries again.
+  for (const auto& folder : gone) {
+    if (!work_folder_owner(platform::display(folder.filename()))) {
+      (void)platform::remove_tree(folder);
+      continue;
+    }
+    fs::path aside = folder;
+    aside += platform::path_from_utf8(fmt::format(".gone-{}", platform::own_process_id()));
+    if (platform::rename_replacing(folder, aside)) (void)platform::remove_tree(aside);
+  }
 }
 
 }  // namespace
@@ -310,37 +362,65 @@ bool is_safe_link_target(std::string_view link_name, std::string_view target) {
   return true;
 }
 
-Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const PayloadArchive& payload) {
-  const fs::path root = data_dir / "app";
-  const fs::path id = platform::path_from_utf8(payload.id);
-  const fs::path final_dir = root / id;
-  std::error_code ec;
-  if (fs::is_regular_file(final_dir / ".complete", ec) &&
-      std::ranges::all_of(payload.key_files, [&](std::string_view name) {
-        return fs::is_regular_file(final_dir / platform::path_from_utf8(name), ec);
-      }))
-    return final_dir;
+std::string work_folder_name(std::string_view id, std::uint32_t pid) { return fmt::format("{}.tmp-{}", id, pid); }
 
-  const fs::path temporary = root / platform::path_from_utf8(std::string(payload.id) + ".tmp");
-  (void)platform::remove_tree(temporary);  // often not there; extraction reports what matters
+std::optional<std::uint32_t> work_folder_owner(std::string_view name) {
+  constexpr std::string_view mark = ".tmp-";
+  const auto at = name.rfind(mark);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view digits = name.substr(at + mark.size());
+  if (digits.empty() || !std::ranges::all_of(digits, [](unsigned char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  std::uint32_t pid = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return pid;
+}
+
+Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const PayloadArchive& payload,
+                                       const UnpackProbe& probe) {
+  const fs::path root = data_dir / "app";
+  const fs::path final_dir = root / platform::path_from_utf8(payload.id);
+  const std::string own_prefix = std::string(payload.id) + ".";
+  const bool whole = is_complete(final_dir, payload);
+  // This build's work folders whose launchers ended, at every start: one that ended while
+  // another finished the unpacking leaves its folder beside a whole payload.
+  remove_leftovers(root, payload.id, [&](std::string_view name) { return name.starts_with(own_prefix); });
+  if (whole) return final_dir;
+
+  // Every launcher unpacks into a folder of its own, so two started together never write into
+  // each other's; whichever renames first wins, the other takes its folder.
+  const std::uint32_t me = platform::own_process_id();
+  const fs::path work = root / platform::path_from_utf8(work_folder_name(payload.id, me));
+  // When another launcher has put a whole folder in place meanwhile, this one's work is not
+  // needed: that folder stands instead of a failure, or of the rename that it is in the way of.
+  const auto theirs_or = [&](std::string failure) -> Result<platform::Path> {
+    if (!is_complete(final_dir, payload)) return fail(std::move(failure));
+    (void)platform::remove_tree(work);  // ours alone; what stays goes at the next start
+    return final_dir;
+  };
 
   auto archive = open_archive(payload.bytes);
   if (!archive) return fail(archive.error());
-  if (auto r = extract_all(archive->get(), payload.bytes, temporary); !r)
-    return fail(fmt::format("Unpacking DOSBox: {}", r.error()));
-  if (auto r = platform::write_file(temporary / ".complete", payload.id); !r) return fail(r.error());
+  if (auto r = extract_all(archive->get(), payload.bytes, work); !r)
+    return theirs_or(fmt::format("Unpacking DOSBox: {}", r.error()));
+  if (auto r = platform::write_file(work / ".complete", payload.id); !r) return theirs_or(r.error());
+  if (probe) probe("marked");
 
-  (void)platform::remove_tree(final_dir);  // a half-made folder; the rename reports a failure
-  if (auto moved = platform::rename_replacing(temporary, final_dir); !moved) return fail(moved.error());
-
-  // Other builds' payloads go; files lying directly in "app" stay.
-  std::vector<fs::path> stale;
-  for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code kind_ec;
-    if (it->path().filename() != id && it->is_directory(kind_ec)) stale.push_back(it->path());
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(final_dir, ec)) && !is_complete(final_dir, payload)) {
+    // A half-made folder, or one that lost a key file. Moved aside first, so that a removal
+    // still walking it never reaches into the folder renamed there next.
+    const fs::path aside = root / platform::path_from_utf8(fmt::format("{}.gone-{}", payload.id, me));
+    if (platform::rename_replacing(final_dir, aside)) (void)platform::remove_tree(aside);
   }
-  // Clean-up: an old build's payload that stays only takes room, and the next unpacking tries again.
-  for (const auto& folder : stale) (void)platform::remove_tree(folder);
+  // Windows renames a folder only to a free name, POSIX over an empty folder at most: a whole
+  // folder put there in the meantime stays and is used.
+  if (auto moved = platform::rename_replacing(work, final_dir); !moved) return theirs_or(moved.error());
+
+  // Other builds' payloads go; files lying directly in "app" and folders that running
+  // launchers are unpacking into stay.
+  remove_leftovers(root, payload.id, [](std::string_view) { return true; });
   return final_dir;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,10 +51,23 @@ struct RuntimePaths {
 // Either both paths or the message the main screen shows in place of the play controls.
 using Runtime = Result<RuntimePaths>;
 
+// Called with the name of each step an unpacking reaches; "marked": the work folder holds every
+// entry and the marker, and is renamed into place next. Tests hold an unpacking there.
+using UnpackProbe = std::function<void(std::string_view step)>;
+
 // The unpacked payload folder "app/<id>", unpacking it first when its marker is missing. Entries
 // made on Unix keep their permission bits (less the umask, never set-id or sticky), and their
 // symbolic links stay links when they point inside the folder; elsewhere the unpacking fails.
-[[nodiscard]] Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const PayloadArchive& payload);
+// Launchers started together each unpack into a work folder of their own (`work_folder_name`)
+// and all end up with the folder renamed into place first. Work folders of launchers that have
+// ended are removed at every start; those of running ones never.
+[[nodiscard]] Result<platform::Path> ensure_unpacked(const platform::Path& data_dir, const PayloadArchive& payload,
+                                                     const UnpackProbe& probe = {});
+
+// "<id>.tmp-<pid>" in "app": where the launcher with that process id unpacks.
+std::string work_folder_name(std::string_view id, std::uint32_t pid);
+// The process id in a work folder's name; none for other names.
+std::optional<std::uint32_t> work_folder_owner(std::string_view name);
 
 // The paths (ZOR_DOSBOX and ZOR_FILES replace them), or a message when unpacking failed.
 [[nodiscard]] Runtime resolve_runtime_paths(const platform::Path& data_dir, const PayloadArchive& payload,

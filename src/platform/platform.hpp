@@ -130,4 +130,11 @@ class OutFile {
 // The error is the system error text.
 [[nodiscard]] Status start_detached(const Path& program, const std::vector<OsString>& args);
 
+// This process's id as other processes see it.
+std::uint32_t own_process_id();
+// Whether a process with this id exists now (POSIX: one that could be signalled, a zombie too;
+// Windows: one that has not ended). One that belongs to another user counts, and so does an
+// unrelated program that got the id of one that ended: "no" is certain, "yes" only likely.
+bool process_alive(std::uint32_t id);
+
 }  // namespace zor::platform

@@ -87,6 +87,8 @@ class Process {
   Process& operator=(const Process&) = delete;
   ~Process() { let_go(); }
 
+  // The program's process id, as `process_alive` takes it.
+  [[nodiscard]] std::uint32_t id() const;
   // Whether the program has ended, without waiting.
   [[nodiscard]] Result<bool> has_ended();
   // The exit code once has_ended said true. A POSIX child killed by a signal gives 128 + signal.

@@ -96,6 +96,11 @@ void draw_screen(App& app, const HallFrames* frames, bool busy, Window& window, 
   }
   if (!app.launcher.runtime()) {
     wrapped_text(LIGHT_RED, app.launcher.runtime().error());
+    // Every such message is the unpacking's, which each start tries again.
+    space(6);
+    wrapped_text(OLIVE_GREY,
+                 "Close the launcher and start it again: it unpacks DOSBox anew. If this message comes back, "
+                 "please download ZOR Ascendra again.");
     return;
   }
   if (ready)

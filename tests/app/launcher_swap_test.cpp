@@ -3,6 +3,7 @@
 
 #include "core/data_folder.hpp"
 #include "app/startup.hpp"
+#include "support/children.hpp"
 #include "support/starter.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
@@ -67,6 +68,28 @@ TEST_F(LauncherSwap, LeftoversGoAtTheNextStartAndAnInterruptedSwapIsRolledBack) 
   EXPECT_FALSE(fs::exists(old));
 }
 
+// Another launcher is swapping right now, between moving the installed program aside and moving
+// the new one in, when this one starts: nothing of the swap is touched. Once that launcher has
+// ended, the next start rolls the swap back and the downloaded program goes.
+TEST_F(LauncherSwap, ASwapRunningInAnotherLauncherIsLeftAloneUntilThatLauncherEnds) {
+  test::TempDir helper("swapping");
+  test::Child swapping = test::waiting_helper(helper / "release");
+  ASSERT_TRUE(test::wait_for_file(helper / "args.txt")) << "the helper did not start";
+  test::write(old, "installed launcher");
+  test::write(fresh, program);
+  fs::create_directories(dir / "update" / std::to_string(swapping.id()));
+  const auto during = test::snapshot(dir.path());
+
+  clean_after_self_update(dir.path());
+  EXPECT_EQ(test::snapshot(dir.path()), during);
+
+  test::write(helper / "release", "");
+  EXPECT_EQ(swapping.wait(), 0);
+  clean_after_self_update(dir.path());
+  EXPECT_EQ(test::snapshot(dir.path()),
+            (std::map<std::string, std::string>{{installed_program_name(), "installed launcher"}}));
+}
+
 // The launcher may die at any point of a self-update. Whatever point that is, the next start
 // must leave a launcher program that runs, the player's settings and game files as they were,
 // and nothing that stands in the way of the next update.
@@ -114,6 +137,7 @@ TEST(SelfUpdateInterrupted, NextStartLeavesALauncherThatRunsAndTouchesNothingEls
         EXPECT_FALSE(fs::exists(installed));
       }
       EXPECT_FALSE(fs::exists(dir / old_program_name()));
+      EXPECT_FALSE(fs::exists(dir / new_program_name()));
       EXPECT_FALSE(fs::exists(dir / "update"));
       EXPECT_EQ(test::read(dir / "settings.json"), settings_before);
       EXPECT_EQ(test::snapshot(dir / "game"), game_before);

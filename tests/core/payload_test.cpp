@@ -8,11 +8,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "core/build_constants.hpp"
 #include "core/payload.hpp"
 #include "platform/process.hpp"
+#include "support/children.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
 
@@ -41,6 +43,12 @@ PayloadArchive as_payload(const std::string& bytes, std::string_view id) {
   return {std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), id};
 }
 
+std::set<std::string> folder_names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(platform::display(entry.path().filename()));
+  return names;
+}
+
 struct PayloadTest : ::testing::Test {
   test::TempDir dir;
   std::string zip = runtime_zip();
@@ -56,7 +64,7 @@ TEST_F(PayloadTest, FirstStartUnpacksAndMarksTheFolder) {
   EXPECT_EQ(tree.at("aaaaaaaaaaaa/dosbox/" + dosbox_name()), std::string(100000, 'x'));
   EXPECT_EQ(tree.at("aaaaaaaaaaaa/dosbox/resources/a.txt"), "resource");
   EXPECT_EQ(tree.at("aaaaaaaaaaaa/files/ZOR.COM"), "hall");
-  EXPECT_FALSE(fs::exists(dir / "app/aaaaaaaaaaaa.tmp"));
+  EXPECT_EQ(folder_names(dir / "app"), std::set<std::string>{"aaaaaaaaaaaa"}) << "no work folder stays";
 
   auto runtime = resolve_runtime_paths(dir.path(), as_payload(zip, "aaaaaaaaaaaa"), none);
   ASSERT_TRUE(runtime) << runtime.error();
@@ -224,6 +232,18 @@ TEST_F(PayloadTest, AFileGoneFromTheUnpackedPayloadIsUnpackedAgain) {
   }
 }
 
+TEST(PayloadNames, WorkFolderOwners) {
+  EXPECT_EQ(work_folder_name("aaaaaaaaaaaa", 4242), "aaaaaaaaaaaa.tmp-4242");
+  EXPECT_EQ(work_folder_owner("aaaaaaaaaaaa.tmp-4242"), 4242u);
+  EXPECT_EQ(work_folder_owner(work_folder_name("aaaaaaaaaaaa", 4294967295u)), 4294967295u);
+  // Only a whole number names a launcher; anything else is a leftover of no one.
+  for (const char* none : {"aaaaaaaaaaaa", "aaaaaaaaaaaa.tmp", "aaaaaaaaaaaa.tmp-", "aaaaaaaaaaaa.tmp-12a",
+                           "aaaaaaaaaaaa.tmp-+12", "aaaaaaaaaaaa.tmp--12", "aaaaaaaaaaaa.tmp-4294967296",
+                           "aaaaaaaaaaaa.tmp-12.gone-13", "aaaaaaaaaaaa.gone-12"}) {
+    EXPECT_FALSE(work_folder_owner(none)) << none;
+  }
+}
+
 TEST(PayloadNames, SafeLinkTargetsTable) {
   struct Case {
     const char* link;
@@ -271,6 +291,61 @@ TEST_F(PayloadTest, LinksLeavingTheFolderAreRefused) {
       EXPECT_TRUE(r.error().starts_with("Unpacking DOSBox: ")) << c.name << ": " << r.error();
     }
   }
+}
+
+// Leftovers of unpackings: a launcher's work folder goes once that launcher has ended, at every
+// start, never while it runs, whichever build's it is; other builds' payloads go only after an
+// unpacking, as before.
+TEST_F(PayloadTest, WorkFoldersOfEndedLaunchersGoAtEveryStartThoseOfRunningOnesNever) {
+  const std::string id = "aaaaaaaaaaaa";
+  const auto payload = as_payload(zip, id);
+  ASSERT_TRUE(ensure_unpacked(dir.path(), payload));
+  const auto clean = test::snapshot(dir / "app");
+
+  test::TempDir helper("running");
+  test::Child running = test::waiting_helper(helper / "release");
+  ASSERT_TRUE(test::wait_for_file(helper / "args.txt")) << "the helper did not start";
+  const std::uint32_t live = running.id();
+  const std::uint32_t ended = test::ended_process_id();
+  const std::uint32_t own = platform::own_process_id();
+  const std::set<std::string> this_builds_leftovers = {
+      id + ".tmp",  // the layout of launchers that all shared one work folder
+      work_folder_name(id, ended),
+      work_folder_name(id, own),  // an ended launcher that had this one's id
+      work_folder_name(id, ended) + ".gone-" + std::to_string(ended),
+      id + ".gone-" + std::to_string(ended),
+  };
+  const std::set<std::string> running_ones = {work_folder_name(id, live), work_folder_name("old111111111", live)};
+  const std::set<std::string> other_builds = {"old111111111", work_folder_name("old222222222", ended),
+                                              "old333333333.tmp"};
+  for (const auto& set : {this_builds_leftovers, running_ones, other_builds})
+    for (const auto& name : set) test::write(dir / "app" / name / "dosbox/part.dll", name);
+  test::write(dir / "app/loose-file.txt", "mine");
+
+  const auto names_after_start = [&] {
+    auto folder = ensure_unpacked(dir.path(), payload);
+    EXPECT_TRUE(folder) << folder.error();
+    return folder_names(dir / "app");
+  };
+  std::set<std::string> expected = {id, "loose-file.txt"};
+  expected.insert(running_ones.begin(), running_ones.end());
+  expected.insert(other_builds.begin(), other_builds.end());
+  EXPECT_EQ(names_after_start(), expected) << "with the marker in place";
+
+  fs::remove(dir / "app" / id / ".complete");
+  for (const auto& name : this_builds_leftovers) test::write(dir / "app" / name / "dosbox/part.dll", name);
+  expected = {id, "loose-file.txt"};
+  expected.insert(running_ones.begin(), running_ones.end());
+  EXPECT_EQ(names_after_start(), expected) << "after an unpacking";
+  for (const auto& name : running_ones) EXPECT_EQ(test::read(dir / "app" / name / "dosbox/part.dll"), name);
+
+  test::write(helper / "release", "");
+  EXPECT_EQ(running.wait(), 0);
+  expected.erase(work_folder_name(id, live));
+  EXPECT_EQ(names_after_start(), expected) << "once that launcher has ended";
+  fs::remove(dir / "app/loose-file.txt");
+  fs::remove_all(dir / "app" / work_folder_name("old111111111", live));
+  EXPECT_EQ(test::snapshot(dir / "app"), clean);
 }
 
 #ifdef _WIN32

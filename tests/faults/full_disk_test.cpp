@@ -244,7 +244,7 @@ TEST_F(FullDisk, PayloadUnpacking) {
   sweep({.name = "payload",
          .set_up = [](const platform::Path& data) { test::write_player_data(data); },
          .act = [](const platform::Path& data) { return test::outcome_of(ensure_unpacked(data, test::test_payload())); },
-         .scratch = {"app/0123456789ab.tmp/"},
+         .scratch = {"app/" + work_folder_name("0123456789ab", platform::own_process_id()) + "/"},
          .still_usable = {}},
         32 << 10);
 }

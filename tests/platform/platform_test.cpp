@@ -22,6 +22,7 @@
 #include "platform/process.hpp"
 #include "platform/shared_library.hpp"
 #include "platform/utf8.hpp"
+#include "support/children.hpp"
 #include "support/temp_dir.hpp"
 
 namespace zor {
@@ -191,6 +192,28 @@ TEST(Platform, StartDetachedReportsAMissingProgram) {
   auto r = platform::start_detached(dir / "no-such-program", {});
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().find("(os error "), std::string::npos) << r.error();
+}
+
+// What tells a launcher that is still at work from one that has ended: a process that runs is
+// alive, whoever owns it; one that has ended and was collected is not, and no id that names
+// a group of processes rather than one is taken for one.
+TEST(Platform, ProcessAliveTellsRunningProcessesFromEndedOnes) {
+  EXPECT_TRUE(platform::process_alive(platform::own_process_id()));
+  test::TempDir dir;
+  test::Child running = test::waiting_helper(dir / "release");
+  ASSERT_TRUE(test::wait_for_file(dir / "args.txt")) << "the helper did not start";
+  const std::uint32_t id = running.id();
+  EXPECT_NE(id, platform::own_process_id());
+  EXPECT_TRUE(platform::process_alive(id));
+  test::write(dir / "release", "");
+  EXPECT_EQ(running.wait(), 0);
+  EXPECT_FALSE(platform::process_alive(id));
+  EXPECT_FALSE(platform::process_alive(test::ended_process_id()));
+  EXPECT_FALSE(platform::process_alive(0));
+#ifndef _WIN32
+  EXPECT_TRUE(platform::process_alive(1)) << "init, another user's process";
+  EXPECT_FALSE(platform::process_alive(0xFFFFFFFFu)) << "kill(-1) would reach every process";
+#endif
 }
 
 // What a player reads when a file cannot be replaced: the system's own message and code (on

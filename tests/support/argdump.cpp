@@ -1,5 +1,9 @@
-// Writes its arguments, one per line as UTF-8, to the file named by ZOR_ARGDUMP_OUT.
+// Writes its arguments, one per line as UTF-8, to the file named by ZOR_ARGDUMP_OUT. With
+// ZOR_ARGDUMP_WAIT_FOR it then runs on until that file exists: a process that tests see alive.
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/platform.hpp"
 
@@ -9,5 +13,10 @@ int main(int argc, char** argv) {
   if (!out) return 2;
   std::string text;
   for (const auto& a : command_line_args(argc, argv)) text += display_os(a) + "\n";
-  return write_file(Path(*out), text) ? 0 : 3;
+  if (!write_file(Path(*out), text)) return 3;
+  if (const auto release = get_env("ZOR_ARGDUMP_WAIT_FOR")) {
+    std::error_code ec;
+    while (!std::filesystem::exists(Path(*release), ec)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return 0;
 }

@@ -62,12 +62,18 @@ TEST_F(UiTest, GameReadyShowsPlayAndTheMainControls) {
   EXPECT_EQ(colour_of("Your game files are in. Press Play!"), LIGHT_GREEN);
 }
 
-TEST_F(UiTest, RuntimeFailureShowsOnlyItsErrorUnderTheHallRow) {
+// The error and what to do about it, and nothing else under the Hall row.
+TEST_F(UiTest, RuntimeFailureShowsOnlyItsErrorAndWhatToDoUnderTheHallRow) {
   add_game_copy();
-  LauncherTestAccess::runtime(app.launcher) = fail("DOSBox is missing (x). Please download ZOR Ascendra again.");
+  LauncherTestAccess::runtime(app.launcher) =
+      fail("Unpacking DOSBox: dosbox/dosbox.exe: There is not enough space on the disk. (os error 112)");
   set_status(app, "Couldn't make the shortcuts.", true);
   frame();
-  EXPECT_EQ(colour_of("DOSBox is missing (x). Please download ZOR Ascendra again."), LIGHT_RED);
+  EXPECT_EQ(colour_of("Unpacking DOSBox: dosbox/dosbox.exe: There is not enough space on the disk. (os error 112)"),
+            LIGHT_RED);
+  EXPECT_EQ(colour_of("Close the launcher and start it again: it unpacks DOSBox anew. If this message comes back, "
+                      "please download ZOR Ascendra again."),
+            OLIVE_GREY);
   EXPECT_TRUE(shows("A S C E N D R A"));
   EXPECT_FALSE(has_item("PLAY"));
   EXPECT_FALSE(has_item("Choose game folder..."));

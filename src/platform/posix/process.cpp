@@ -1,9 +1,12 @@
+#include <signal.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <mutex>
 
 #include "platform/platform.hpp"
@@ -41,6 +44,15 @@ Status start_detached(const Path& program, const std::vector<OsString>& args) {
   if (rc != 0) return fail(os_error_text(rc));
   detached.push_back(pid);
   return {};
+}
+
+std::uint32_t own_process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
+bool process_alive(std::uint32_t id) {
+  // 0 and ids that turn negative as a pid_t name process groups to kill(), not one process.
+  if (id == 0 || id > static_cast<std::uint32_t>(INT_MAX)) return false;
+  if (::kill(static_cast<pid_t>(id), 0) == 0) return true;
+  return errno != ESRCH;  // EPERM: it exists, as someone else's
 }
 
 }  // namespace zor::platform

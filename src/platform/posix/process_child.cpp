@@ -130,6 +130,8 @@ void Process::stop() {
   reaped_ = true;
 }
 
+std::uint32_t Process::id() const { return static_cast<std::uint32_t>(handle_); }
+
 Result<bool> Process::has_ended() {
   if (reaped_) return true;
   for (;;) {

@@ -18,4 +18,19 @@ Status start_detached(const Path& program, const std::vector<OsString>& args) {
   return {};
 }
 
+std::uint32_t own_process_id() { return ::GetCurrentProcessId(); }
+
+bool process_alive(std::uint32_t id) {
+  if (id == 0) return false;  // the idle process, never a program
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  // Only a free id fails as an invalid parameter; a protected process that exists is refused.
+  if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  // A process object outlives its program while handles to it stay open; an ended program that
+  // returned STILL_ACTIVE as its exit code reads as running.
+  const bool running = !::GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+  ::CloseHandle(process);
+  return running;
+}
+
 }  // namespace zor::platform

@@ -204,6 +204,8 @@ void Process::stop() {
   ::WaitForSingleObject(as_handle(handle_), 5000);
 }
 
+std::uint32_t Process::id() const { return ::GetProcessId(reinterpret_cast<HANDLE>(handle_)); }
+
 Result<bool> Process::has_ended() {
   switch (::WaitForSingleObject(as_handle(handle_), 0)) {
     case WAIT_OBJECT_0:
