@@ -94,11 +94,13 @@ void status_line(const StatusMessage& status) {
     text(colour, lines);
     return;
   }
+  // The toolkit keeps the area's scroll position; which text it belongs to is kept beside it.
   const ImGuiID id = ImGui::GetID("##status");
+  const ImGuiID shown_key = ImGui::GetID("##status shown");
   ImGuiStorage& memory = *ImGui::GetStateStorage();
-  const auto shown_text = static_cast<int>(ImHashStr(status.text.data(), status.text.size()));
-  if (memory.GetInt(id, 0) != shown_text) {
-    memory.SetInt(id, shown_text);
+  const auto shown = static_cast<int>(ImHashStr(status.text.data(), status.text.size()));
+  if (memory.GetInt(shown_key, 0) != shown) {
+    memory.SetInt(shown_key, shown);
     ImGui::SetNextWindowScroll(ImVec2(0, 0));
   }
   const float visible = ImMax(1.0f, std::floor(room / line));
