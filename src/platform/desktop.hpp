@@ -11,8 +11,9 @@
 namespace zor::platform {
 
 // Where the shortcuts go, Desktop first. Windows: "{name}.lnk" on the Desktop and in the Start
-// menu's Programs folder. Linux: "{name}.desktop" on the Desktop when the account has one, and
-// in $XDG_DATA_HOME/applications. Folders the system cannot name are left out.
+// menu's Programs folder, each only when that folder is there. Linux: "{name}.desktop" on the
+// Desktop when the account has one, and in $XDG_DATA_HOME/applications (made when missing).
+// Folders the system cannot name are left out.
 std::vector<Path> shortcut_places(std::string_view name);
 
 // The icon theme folder where desktop entries find the icon they name (Linux: hicolor in the

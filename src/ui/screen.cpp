@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "look/border.hpp"
 #include "look/scale.hpp"
 #include "look/theme.hpp"
@@ -60,16 +63,61 @@ void hall_row(App& app, const HallFrames* frames, bool ready, bool busy, Window&
   ImGui::EndGroup();
 }
 
+// The footer's top, anchored to the bottom edge of the content area with its descenders (hinted,
+// they may reach below the line height).
+float footer_top() {
+  const ImFont* small = font(Face::Body, SMALL_SIZE);
+  const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowContentRegionMax().y;
+  return bottom - ImMax(small->FontSize, small->Ascent - small->Descent);
+}
+
 void footer() {
   ImFont* small = font(Face::Body, SMALL_SIZE);
-  const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowContentRegionMax().y;
   const ImVec2 at = ImGui::GetCursorScreenPos();
-  // Anchored to the bottom edge, descenders too (hinted, they may reach below the line height);
-  // pushed below the content rather than over it.
-  const float height = ImMax(small->FontSize, small->Ascent - small->Descent);
-  ImGui::SetCursorScreenPos(ImVec2(at.x, ImMax(at.y, bottom - height)));
+  // Pushed below the content rather than over it.
+  ImGui::SetCursorScreenPos(ImVec2(at.x, ImMax(at.y, footer_top())));
   text(OLIVE_GREY, fmt::format("Launcher {}  \u00b7  {}  \u00b7  runs in DOSBox Staging (GPL)", LAUNCHER_VERSION, SITE),
        small);
+}
+
+// The status between the controls and the footer. One too long for the room left there (the
+// "Missing:" list under an open "Advanced" section) is shown in whole lines that scroll, a new
+// text from its first line.
+void status_line(const StatusMessage& status) {
+  const Rgb colour = status.is_error ? LIGHT_RED : LIGHT_GREEN;
+  const float line = ImGui::GetTextLineHeight();
+  const float room = footer_top() - ImGui::GetStyle().ItemSpacing.y - ImGui::GetCursorScreenPos().y;
+  const float width = ImGui::GetContentRegionAvail().x;
+  const std::string lines = wrap_at_spaces(status.text, width);
+  const auto count = static_cast<float>(std::ranges::count(lines, '\n') + 1);
+  if (count * line <= room) {
+    text(colour, lines);
+    return;
+  }
+  // The toolkit keeps the area's scroll position; which text it belongs to is kept beside it.
+  const ImGuiID id = ImGui::GetID("##status");
+  const ImGuiID shown_key = ImGui::GetID("##status shown");
+  ImGuiStorage& memory = *ImGui::GetStateStorage();
+  const auto shown = static_cast<int>(ImHashStr(status.text.data(), status.text.size()));
+  if (memory.GetInt(shown_key, 0) != shown) {
+    memory.SetInt(shown_key, shown);
+    ImGui::SetNextWindowScroll(ImVec2(0, 0));
+  }
+  const float visible = ImMax(1.0f, std::floor(room / line));
+  // The wheel is ours: it moves whole lines, so no line shows cut in half at the area's edge.
+  ImGui::BeginChild(id, ImVec2(width, visible * line), false,
+                    ImGuiWindowFlags_AlwaysVerticalScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                        ImGuiWindowFlags_NoNavInputs);
+  const float wheel = ImGui::GetIO().MouseWheel;
+  if (wheel != 0 && ImGui::IsWindowHovered()) {
+    // A notch moves up to three lines, fewer when fewer show; a touchpad's fraction of one, a line.
+    const float by = wheel * ImClamp(visible - 1, 1.0f, 3.0f);
+    const float moved = std::abs(by) < 1 ? std::copysign(1.0f, by) : std::round(by);
+    const float first = std::round(ImGui::GetScrollY() / line);
+    ImGui::SetScrollY(ImClamp((first - moved) * line, 0.0f, ImGui::GetScrollMaxY()));
+  }
+  wrapped_text(colour, status.text);
+  ImGui::EndChild();
 }
 
 }  // namespace
@@ -109,7 +157,7 @@ void draw_screen(App& app, const HallFrames* frames, bool busy, Window& window, 
     draw_first_run(app, busy, desktop);
   space(10);
   const StatusMessage& status = app.launcher.status();
-  if (!status.text.empty()) wrapped_text(status.is_error ? LIGHT_RED : LIGHT_GREEN, status.text);
+  if (!status.text.empty()) status_line(status);
   footer();
 }
 

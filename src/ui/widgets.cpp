@@ -2,6 +2,8 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cstring>
 
 #include "look/border.hpp"
@@ -86,10 +88,67 @@ void text(Rgb colour, std::string_view s, ImFont* font) {
   if (font != nullptr) ImGui::PopFont();
 }
 
+namespace {
+
+// The length of the UTF-8 character that starts with this byte.
+std::size_t character_length(char lead) {
+  const auto byte = static_cast<unsigned char>(lead);
+  return byte < 0xC0 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+}
+
+// One line of the text without line breaks, broken into `out` at spaces to `width`.
+void wrap_line(std::string_view line, float width, const ImFont& font, float size, std::string& out) {
+  const auto wide = [&](std::size_t from, std::size_t to) {
+    return font.CalcTextSizeA(size, FLT_MAX, 0, line.data() + from, line.data() + to).x > width;
+  };
+  std::size_t start = 0;  // where the line being filled starts
+  std::size_t end = 0;    // where its last word ends
+  bool has_word = false;
+  for (std::size_t at = 0;;) {
+    const std::size_t word = line.find_first_not_of(' ', at);
+    if (word == std::string_view::npos) break;
+    const std::size_t word_end = std::min(line.find(' ', word), line.size());
+    if (has_word && wide(start, word_end)) {
+      out.append(line.substr(start, end - start)).push_back('\n');
+      start = word;
+    }
+    // Only a word wider than a line of its own is broken inside, at the last character that fits.
+    while (wide(start, word_end)) {
+      std::size_t cut = start + character_length(line[start]);
+      for (std::size_t next = cut; next < word_end && !wide(start, next); next += character_length(line[next]))
+        cut = next;
+      if (cut <= word) break;  // leading spaces alone fill the line: the word follows as it is
+      out.append(line.substr(start, cut - start)).push_back('\n');
+      start = cut;
+    }
+    end = word_end;
+    has_word = true;
+    at = word_end;
+  }
+  out.append(line.substr(start, (has_word ? end : line.size()) - start));
+}
+
+}  // namespace
+
+std::string wrap_at_spaces(std::string_view s, float width) {
+  const ImFont& font = *ImGui::GetFont();
+  const float size = ImGui::GetFontSize();
+  std::string out;
+  for (std::size_t at = 0;;) {
+    const std::size_t line_end = std::min(s.find('\n', at), s.size());
+    wrap_line(s.substr(at, line_end - at), width, font, size, out);
+    if (line_end == s.size()) break;
+    out.push_back('\n');
+    at = line_end + 1;
+  }
+  return out;
+}
+
 void wrapped_text(Rgb colour, std::string_view s) {
-  ImGui::PushTextWrapPos(0.0f);
-  text(colour, s);
-  ImGui::PopTextWrapPos();
+  // The toolkit's own wrapping breaks after punctuation too, which splits file names like
+  // "PIC.DAX" across lines.
+  const float width = ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), 0.0f);
+  text(colour, wrap_at_spaces(s, width));
 }
 
 bool button(const char* label, bool enabled, const char* hover, const ButtonLook& look) {

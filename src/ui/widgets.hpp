@@ -21,8 +21,13 @@ void space(float n);
 void same_row(float n = 0);
 
 void text(look::Rgb colour, std::string_view s, ImFont* font = nullptr);
-// Wrapped to the width of the content area.
+// Wrapped to the width of the content area, between words: a word that does not fit goes to the
+// next line whole, and only one wider than a whole line is broken inside. Line breaks in the
+// text stay.
 void wrapped_text(look::Rgb colour, std::string_view s);
+// The text as wrapped_text lays it out in the current font at `width` device pixels: its lines
+// joined by line breaks.
+std::string wrap_at_spaces(std::string_view s, float width);
 
 struct ButtonLook {
   std::optional<look::Rgb> text;     // a fixed text colour instead of the state's

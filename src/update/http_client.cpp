@@ -77,7 +77,7 @@ struct Agent::Impl {
 };
 
 Agent::Agent(const AgentOptions& options) : impl_(std::make_unique<Impl>()) {
-  const auto api = curl_api();
+  const auto api = options.curl ? Result<std::shared_ptr<const CurlApi>>(options.curl) : curl_api();
   if (!api) {
     impl_->unavailable = api.error();
     return;
@@ -98,6 +98,13 @@ Agent::Agent(const AgentOptions& options) : impl_(std::make_unique<Impl>()) {
   // The update server speaks HTTP(S); no address or redirect may lead the client elsewhere.
   curl.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // Schannel, the Windows build's TLS, fails the handshake when it cannot reach the servers that
+  // say whether a certificate was revoked (company networks, antivirus that scans TLS), and such
+  // a player would never see an update. Every release is checked against its signed manifest
+  // anyway, so an answer that cannot be had is let go; a certificate reported revoked is still
+  // refused. The other TLS libraries ignore the option.
+  curl.easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+  curl.easy_setopt(c, CURLOPT_PROXY_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
   curl.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name lookups
   curl.easy_setopt(c, CURLOPT_BUFFERSIZE, 65536L);
   curl.easy_setopt(c, CURLOPT_ERRORBUFFER, impl_->error);

@@ -15,6 +15,8 @@
 
 namespace zor {
 
+struct CurlApi;
+
 // Running total of body bytes received, stored by a worker after every chunk and read by the
 // interface thread for the progress line.
 using DownloadProgress = std::atomic<std::uint64_t>;
@@ -34,6 +36,9 @@ struct AgentOptions {
   StopToken stop;
   // The update server's base address, ending in "/": the one the launcher started with.
   std::string base;
+  // The client library's functions (update/curl_api.hpp); libcurl's own when empty. A test hands
+  // in its own to see what the client asks of libcurl.
+  std::shared_ptr<const CurlApi> curl;
 };
 
 // A failed fetch: the error text, and the status of the server's answer when it was 400 or

@@ -275,6 +275,59 @@ for user in "Jaś Иван" "O'Brien & 100%"; do
   step_done "user folder \"$user\": start-up, shortcuts, import and removal"
 done
 
+# ---- a shortcut folder that Windows names but that is not there ------------------------------
+# A Desktop moved into OneDrive and not yet synced, or a Start menu without its Programs folder:
+# the first start makes the other shortcut with no error shown and makes no folder, and a start
+# from the installed copy finds nothing to make again. Wine names a known folder only when
+# something is at its path, so a file there stands for a Desktop that is named but is no folder.
+shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
+for absent in "Desktop missing" "Desktop a file" "Start menu missing"; do
+  onedrive="$work/OneDrive, $absent"
+  case "$absent" in
+    Desktop*)
+      mkdir -p "$onedrive"
+      [[ $absent == *file ]] && printf 'no folder' >"$onedrive/Desktop"
+      wine reg add "$shell_folders" /v Desktop /t REG_EXPAND_SZ /d "$(windows_path "$onedrive/Desktop")" /f \
+        >>"$work/out.log" 2>&1 || fail "the Desktop cannot be moved to $onedrive/Desktop"
+      made="$menu_dir/$SHORTCUT" left_out="$onedrive/Desktop" ;;
+    *)
+      mv "$menu_dir" "$menu_dir.away"
+      made="$desktop_dir/$SHORTCUT" left_out="$menu_dir" ;;
+  esac
+  slug="${absent// /-}"
+  absent_data="$work/$absent"
+  absent_installed="$absent_data/ZOR Ascendra.exe"
+  rm -f "$made"
+  if launch "$absent_data" "$downloads/zor-ascendra.exe"; then
+    no_error_status "${slug,,}-first-start"
+    # Wine finds a shortcut's target through the shell's namespace, whose root is the Desktop: with
+    # none there, it saves the shortcut without one. Windows has no such limit.
+    if [[ $absent == "Desktop missing" ]]; then
+      [[ -s "$made" ]] || fail "no shortcut $made"
+    else
+      check_shortcut "$made" "$absent_installed" "$absent_data"
+    fi
+    close
+  fi
+  if [[ $absent == *file ]]; then
+    [[ "$(cat "$left_out")" == 'no folder' ]] || fail "the file in the Desktop's place was changed"
+  else
+    [[ ! -e "$left_out" ]] || fail "the launcher made the folder $left_out"
+  fi
+  # Marked, so that it shows whether the installed copy makes the shortcuts again.
+  printf 'edited' >"$made"
+  if launch "$absent_data" "$absent_installed"; then
+    no_error_status "${slug,,}-installed-start"
+    [[ "$(cat "$made")" == edited ]] || fail "with the $absent the installed copy made the shortcuts again"
+    close
+  fi
+  case "$absent" in
+    Desktop*) wine reg add "$shell_folders" /v Desktop /t REG_EXPAND_SZ /d '%USERPROFILE%\Desktop' /f >>"$work/out.log" 2>&1 ;;
+    *) rm -rf "$menu_dir" && mv "$menu_dir.away" "$menu_dir" ;;
+  esac
+  step_done "$absent: the other shortcut alone, no error, nothing made again"
+done
+
 # ---- hand-over: a newer installed copy takes over, with every argument -------------------------
 handover="$work/hand-over data"
 mkdir -p "$handover"

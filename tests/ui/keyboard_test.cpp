@@ -127,7 +127,8 @@ TEST_F(KeyboardTest, TheHelpPageByKeyboardAndBack) {
   // The last section lies below the area's bottom at first: the focus brings it into view.
   tab_to("About");
   press(ImGuiKey_Enter);
-  EXPECT_TRUE(shows("Grimholt belongs to its owners"));
+  // Its first line, at the area's bottom edge.
+  EXPECT_TRUE(shows("The game runs in DOSBox Staging"));
   const ImVec2 window = ImGui::GetIO().DisplaySize;
   EXPECT_LE(item("About").max.y, window.y);
   // Its last paragraph, scrolled into view: where the notices of what the program carries are.

@@ -4,12 +4,16 @@
 
 #include <fmt/format.h>
 
+#include <cfloat>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "look/border.hpp"
 #include "look/palette.hpp"
 #include "look/scale.hpp"
 #include "look/theme.hpp"
+#include "synthetic_copy.hpp"
 #include "ui_fixture.hpp"
 
 namespace zor {
@@ -80,6 +84,81 @@ TEST_P(ScaledUiTest, EveryScreenFitsTheWindowWithNothingCutOff) {
   EXPECT_GE(item("Back").min.y, margin() - 0.5f);
   for (const auto& [label, it] : items)
     EXPECT_TRUE(it.min.x >= margin() - 0.5f && it.max.x <= window().x - margin() + 0.5f) << "help: " << label;
+}
+
+// A status longer than the room left above the footer: the "Missing:" list of a copy that holds
+// only its GAME.EXE, under the open "Advanced" section with the removal question. It stays
+// above the footer, breaks only between the names, and scrolls a line at a time through all of
+// them; a new status starts at its first line again.
+TEST_P(ScaledUiTest, ALongStatusStaysAboveTheFooterBreaksBetweenNamesAndScrolls) {
+  add_game_copy();
+  frame();
+  click("Advanced");
+  click("Remove from this PC...");
+  const auto import_only = [&](std::set<std::string> kept, std::string_view folder) {
+    FileSet files = tools::make_synthetic_copy();
+    std::erase_if(files, [&](const auto& file) { return !kept.contains(file.first); });
+    app.launcher.import(copy_folder(files, folder));
+    frame();
+    frame();
+  };
+  import_only({"GAME.EXE"}, "part");
+  const std::string status = app.launcher.status().text;
+  const std::string_view heading = "\nMissing: ";
+  ASSERT_TRUE(status.starts_with("This copy isn't complete 2.22 game files.") && status.contains(heading)) << status;
+  std::set<std::string> names;
+  for (std::string_view list = std::string_view(status).substr(status.find(heading) + heading.size());;) {
+    const std::size_t comma = list.find(", ");
+    names.emplace(list.substr(0, comma));
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 2);
+  }
+  ASSERT_GT(names.size(), 20u);
+
+  expect_all_inside_content_area("long status");
+  EXPECT_TRUE(shows("This copy isn't complete 2.22 game files.")) << "its first line shows first";
+  const auto footer = drawn_at("runs in DOSBox Staging (GPL)");
+  ASSERT_TRUE(footer);
+  const float line = ImGui::GetFontSize();
+  std::set<std::string> seen;
+  for (int notch = 0; notch < 40 && seen.size() < names.size(); ++notch) {
+    const test::DrawnText* shown = nullptr;
+    for (const test::DrawnText& t : texts)
+      if (t.colour == LIGHT_RED) shown = &t;
+    ASSERT_NE(shown, nullptr);
+    for (const ImRect& glyph : shown->boxes)
+      ASSERT_LE(glyph.Max.y, footer->Min.y) << "the status reaches into the footer at " << notch << " notches";
+    // The names without their separators; every glyph of one on the same baseline.
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= shown->glyphs.size(); ++i) {
+      if (i < shown->glyphs.size() && shown->glyphs[i] != U',' && shown->glyphs[i] != U':') continue;
+      std::string name;
+      float lowest = -FLT_MAX, highest = FLT_MAX;
+      for (std::size_t g = from; g < i; ++g) {
+        name += static_cast<char>(shown->glyphs[g]);
+        lowest = std::max(lowest, shown->boxes[g].Max.y);
+        highest = std::min(highest, shown->boxes[g].Max.y);
+      }
+      from = i + 1;
+      if (!names.contains(name)) continue;
+      seen.insert(name);
+      EXPECT_LT(lowest - highest, line / 2) << name << " is broken across lines";
+    }
+    // A notch of the wheel over the status.
+    const ImRect first = shown->boxes.front();
+    ImGui::GetIO().MousePos = first.GetCenter();
+    frame();
+    ImGui::GetIO().MouseWheel = -1;
+    frame();
+    ImGui::GetIO().MouseWheel = 0;
+    frame();
+    expect_all_inside_content_area(fmt::format("long status, {} notches down", notch + 1).c_str());
+  }
+  EXPECT_EQ(seen, names) << "every name shows once scrolled";
+  EXPECT_FALSE(shows("This copy isn't complete 2.22 game files.")) << "scrolled past the first line";
+
+  import_only({"GAME.EXE", "8X8D.DAX"}, "another part");
+  EXPECT_TRUE(shows("This copy isn't complete 2.22 game files.")) << "a new status shows from its first line";
 }
 
 TEST_P(ScaledUiTest, FontsAreRasterisedAtTheScaledSizeNotStretched) {

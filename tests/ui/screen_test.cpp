@@ -245,5 +245,29 @@ TEST_F(UiTest, FolderAndLogOpenInTheFileManager) {
                                                       "show: " + platform::display(data_dir / "dosbox.log")}));
 }
 
+// Texts wrap between words only: the toolkit's own wrapping also breaks after a full stop or a
+// comma, inside a file name. Only a word wider than a whole line is broken, between characters.
+TEST_F(UiTest, TextWrapsBetweenWordsAndBreaksOnlyAWordWiderThanALine) {
+  frame();
+  ImGui::NewFrame();
+  const auto width = [](const char* s) { return ImGui::CalcTextSize(s).x; };
+  struct Case {
+    const char* text;
+    float width;
+    const char* wrapped;
+  };
+  const Case cases[] = {
+      {"PIC.DAX, SKY.DAX", width("PIC.DAX, SKY."), "PIC.DAX,\nSKY.DAX"},
+      {"one two  three four", width("one two  thr"), "one two\nthree four"},
+      {"first\nsecond line", width("second"), "first\nsecond\nline"},
+      {"AAAAAAAAAA and", width("AAAA"), "AAAA\nAAAA\nAA\nand"},
+      {"\u00e4\u00e4\u00e4\u00e4\u00e4", width("\u00e4\u00e4"), "\u00e4\u00e4\n\u00e4\u00e4\n\u00e4"},
+      {"ends in spaces   ", 1000, "ends in spaces"},
+      {"", 100, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ui::wrap_at_spaces(c.text, c.width), c.wrapped) << c.text;
+  ImGui::EndFrame();
+}
+
 }  // namespace
 }  // namespace zor

@@ -1,6 +1,7 @@
 #include "ui_fixture.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -46,18 +47,34 @@ std::map<UvKey, unsigned> glyph_map() {
   return map;
 }
 
+// The clipping rectangle of each vertex of a list: the one of the command that draws it.
+std::vector<ImVec4> clip_rects(const ImDrawList& list) {
+  std::vector<ImVec4> clips(static_cast<std::size_t>(list.VtxBuffer.Size), ImVec4(-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX));
+  for (const ImDrawCmd& cmd : list.CmdBuffer)
+    for (unsigned n = 0; n < cmd.ElemCount; ++n)
+      clips[list.IdxBuffer[static_cast<int>(cmd.IdxOffset + n)] + cmd.VtxOffset] = cmd.ClipRect;
+  return clips;
+}
+
 // Glyphs are four vertices: top left, top right, bottom right, bottom left. Runs of glyphs of
-// one colour become one text.
+// one colour become one text. The toolkit also hands over whole lines of text that lie just
+// outside a clipping rectangle; they are not seen and are left out.
 std::vector<DrawnText> read_texts(const ImDrawData& data, const std::map<UvKey, unsigned>& glyphs) {
   std::vector<DrawnText> texts;
   for (int l = 0; l < data.CmdListsCount; ++l) {
     const ImVector<ImDrawVert>& v = data.CmdLists[l]->VtxBuffer;
+    const std::vector<ImVec4> clips = clip_rects(*data.CmdLists[l]);
     bool in_run = false;
     for (int i = 0; i + 3 < v.Size;) {
       const auto found = glyphs.find({v[i].uv.x, v[i].uv.y, v[i + 2].uv.x, v[i + 2].uv.y});
       if (found == glyphs.end()) {
         in_run = false;
         ++i;
+        continue;
+      }
+      const ImVec4& clip = clips[static_cast<std::size_t>(i)];
+      if (v[i + 2].pos.x <= clip.x || v[i].pos.x >= clip.z || v[i + 2].pos.y <= clip.y || v[i].pos.y >= clip.w) {
+        i += 4;
         continue;
       }
       const ImU32 c = v[i].col;

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <map>
+#include <mutex>
+#include <utility>
+
 #include "core/build_constants.hpp"
+#include "update/curl_api.hpp"
 #include "update/http_client.hpp"
 #include "update_fixture.hpp"
 
@@ -190,6 +196,76 @@ TEST(Fetch, NoProxyListIsHonoured) {
   test::ScopedEnv no_proxy("NO_PROXY", platform::os_from_utf8("127.0.0.1"));
   Agent agent = test::agent_at(server.base(), quick_connect());
   EXPECT_EQ(fetch(agent, "launcher.txt", 100).value_or("<failed>"), "direct");
+}
+
+// The numeric options agents set on their handles, with libcurl's answer to each, on their way to
+// libcurl's own curl_easy_setopt.
+struct SetOptions {
+  std::mutex lock;
+  std::map<CURLoption, std::pair<long, CURLcode>> numbers;
+  decltype(&curl_easy_setopt) real = nullptr;
+};
+SetOptions& set_options() {
+  static SetOptions options;
+  return options;
+}
+
+CURLcode recording_setopt(CURL* handle, CURLoption option, ...) {
+  SetOptions& seen = set_options();
+  std::va_list args;
+  va_start(args, option);
+  CURLcode rc = CURLE_OK;
+  if (option < CURLOPTTYPE_OBJECTPOINT) {
+    const long value = va_arg(args, long);
+    rc = seen.real(handle, option, value);
+    std::lock_guard lock(seen.lock);
+    seen.numbers[option] = {value, rc};
+  } else if (option >= CURLOPTTYPE_FUNCTIONPOINT && option < CURLOPTTYPE_OFF_T) {
+    rc = seen.real(handle, option, va_arg(args, void (*)()));
+  } else if (option >= CURLOPTTYPE_OFF_T && option < CURLOPTTYPE_BLOB) {
+    rc = seen.real(handle, option, va_arg(args, curl_off_t));
+  } else {
+    rc = seen.real(handle, option, va_arg(args, void*));
+  }
+  va_end(args);
+  return rc;
+}
+
+// Windows' TLS, Schannel, refuses a connection when the servers that tell whether a certificate
+// was revoked are out of reach, so the client asks for its best effort there (the other TLS
+// libraries ignore it), and for nothing less: the revocation check is not turned off. A fetch
+// with these options works, over TLS where the tests have a TLS server.
+TEST(Fetch, RevocationIsCheckedAtBestEffort) {
+  test::NoProxies no_proxies;
+  HttpServer tls(HttpServer::Tls::SelfSigned);
+  HttpServer plain;
+  HttpServer& server = tls.running() ? tls : plain;
+  ASSERT_TRUE(server.running());
+  server.put_file("launcher.txt", "answer");
+
+  const auto real = curl_api();
+  ASSERT_TRUE(real) << real.error();
+  set_options().real = (*real)->easy_setopt;
+  // libcurl's own functions, set up for as long as the agent holds them, but for the recording.
+  struct Recording {
+    CurlApi api;
+    std::shared_ptr<const CurlApi> real;
+  };
+  auto recording = std::make_shared<Recording>(Recording{**real, *real});
+  recording->api.easy_setopt = &recording_setopt;
+  AgentOptions options;
+  options.curl = std::shared_ptr<const CurlApi>(recording, &recording->api);
+  if (tls.running()) options.extra_roots = tls.certificate_file();
+  Agent agent = test::agent_at(server.base(), options);
+  EXPECT_EQ(fetch(agent, "launcher.txt", 100).value_or("<failed>"), "answer");
+
+  std::lock_guard lock(set_options().lock);
+  for (const CURLoption option : {CURLOPT_SSL_OPTIONS, CURLOPT_PROXY_SSL_OPTIONS}) {
+    ASSERT_TRUE(set_options().numbers.contains(option)) << "option " << option << " is not set";
+    const auto [value, answer] = set_options().numbers.at(option);
+    EXPECT_EQ(value & (CURLSSLOPT_REVOKE_BEST_EFFORT | CURLSSLOPT_NO_REVOKE), CURLSSLOPT_REVOKE_BEST_EFFORT) << option;
+    EXPECT_EQ(answer, CURLE_OK) << option;
+  }
 }
 
 #ifndef _WIN32

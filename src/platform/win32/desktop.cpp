@@ -20,9 +20,17 @@ constexpr std::string_view REMOVE_COMMAND = "/C timeout /t 3 /nobreak >nul & rmd
 std::vector<Path> shortcut_places(std::string_view name) {
   const Path file = path_from_utf8(std::string(name) + ".lnk");
   std::vector<Path> list;
-  if (auto desktop = known_folder(KnownFolder::Desktop)) list.push_back(*desktop / file);
+  // Windows can name a folder that is not there, such as a Desktop moved into OneDrive and not
+  // yet synced. WScript.Shell cannot save into it, and a shortcut looked for there would be
+  // missing at every start, so it is left out. The folders are the system's own and not made
+  // here.
+  const auto add_in = [&](const std::optional<Path>& folder) {
+    std::error_code ec;
+    if (folder && fs::is_directory(*folder, ec)) list.push_back(*folder / file);
+  };
+  add_in(known_folder(KnownFolder::Desktop));
   if (auto roaming = known_folder(KnownFolder::RoamingAppData))
-    list.push_back(*roaming / "Microsoft" / "Windows" / "Start Menu" / "Programs" / file);
+    add_in(*roaming / "Microsoft" / "Windows" / "Start Menu" / "Programs");
   return list;
 }
 
