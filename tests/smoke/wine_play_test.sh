@@ -183,6 +183,30 @@ press_play() {
   fail "PLAY did not start DOSBox"
 }
 
+# At DOSBox's account prompt: a screenshot ($2), Aldric logs in and leaves with Q, and DOSBox
+# closes; $1 names the run in a failure. The counts $names, $logins and $leaves are the Hall
+# log's before the run.
+log_in_and_leave() {
+  local label="$1" shot="$2" give_up=$((SECONDS + 30))
+  while ((SECONDS < give_up)); do
+    window_text "$(dosbox_window)" 1 >"$work/dosbox.txt"
+    grep -qi "account name" "$work/dosbox.txt" && break
+    sleep 1
+  done
+  grep -qi "account name" "$work/dosbox.txt" || fail "$label: DOSBox never showed \"Account name:\": $(cat "$work/dosbox.txt")"
+  screen_shot "$shot"
+  sleep 1
+  type_line Aldric
+  wait_hall "name Aldric" 30 $((names + 1))
+  sleep 1
+  type_line lantern7
+  wait_hall "login Aldric" 60 $((logins + 1))
+  sleep 2
+  xdotool key q
+  wait_hall "leave Aldric" 30 $((leaves + 1))
+  wait_dosbox_gone
+}
+
 # ---- 1. first start
 printf '{"server": "127.0.0.1:%s", "fullscreen": false}\n' "$port" >"$work/settings.json"
 mkdir -p "$data"
@@ -328,24 +352,7 @@ for user in "Jaś Иван" "O'Brien & 100%"; do
   window="$(dosbox_window)"
   [[ -n "$window" ]] || fail "\"$user\": no DOSBox window"
   xdotool windowfocus --sync "$window" 2>/dev/null
-  give_up=$((SECONDS + 30))
-  while ((SECONDS < give_up)); do
-    window_text "$(dosbox_window)" 1 >"$work/dosbox.txt"
-    grep -qi "account name" "$work/dosbox.txt" && break
-    sleep 1
-  done
-  grep -qi "account name" "$work/dosbox.txt" || fail "\"$user\": DOSBox never showed \"Account name:\": $(cat "$work/dosbox.txt")"
-  screen_shot "$SHOTS/user-$(hall_count connect).png"
-  sleep 1
-  type_line Aldric
-  wait_hall "name Aldric" 30 $((names + 1))
-  sleep 1
-  type_line lantern7
-  wait_hall "login Aldric" 60 $((logins + 1))
-  sleep 2
-  xdotool key q
-  wait_hall "leave Aldric" 30 $((leaves + 1))
-  wait_dosbox_gone
+  log_in_and_leave "\"$user\"" "$SHOTS/user-$(hall_count connect).png"
   wait_launcher_text "Farewell" 60
   close_launcher
   step "\"$user\": first start, PLAY, logged in, Q, farewell"
@@ -378,24 +385,7 @@ done
 (($(hall_count connect) > connects)) || fail "no short names: the Hall never logged \"connect\" within 240 s"
 step "no short names: DOSBox runs in its own folder with $mount and dials the Hall"
 xdotool windowfocus --sync "$(dosbox_window)" 2>/dev/null
-give_up=$((SECONDS + 30))
-while ((SECONDS < give_up)); do
-  window_text "$(dosbox_window)" 1 >"$work/dosbox.txt"
-  grep -qi "account name" "$work/dosbox.txt" && break
-  sleep 1
-done
-grep -qi "account name" "$work/dosbox.txt" || fail "no short names: DOSBox never showed \"Account name:\": $(cat "$work/dosbox.txt")"
-screen_shot "$SHOTS/no-short-names.png"
-sleep 1
-type_line Aldric
-wait_hall "name Aldric" 30 $((names + 1))
-sleep 1
-type_line lantern7
-wait_hall "login Aldric" 60 $((logins + 1))
-sleep 2
-xdotool key q
-wait_hall "leave Aldric" 30 $((leaves + 1))
-wait_dosbox_gone
+log_in_and_leave "no short names" "$SHOTS/no-short-names.png"
 x_wait_exit "$tool_pid" 60
 code=$?
 tool_pid=""
