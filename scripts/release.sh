@@ -19,8 +19,13 @@
 #                         builds in DIR-host. Never one of the presets' folders.
 #   --sign-cert FILE      the code-signing certificate: a PKCS#12 file (.p12, .pfx) holding the
 #                         key, or with --sign-key a PEM certificate (its chain after it)
-#   --sign-key FILE       the PEM private key of a PEM --sign-cert
-#   --sign-pass FILE      a file holding the password of the PKCS#12 file or of the key
+#   --sign-key KEY        the private key of a PEM --sign-cert: a PEM file, or with
+#                         --sign-pkcs11-module the key's PKCS#11 URI ("pkcs11:token=...;object=...")
+#   --sign-pkcs11-module FILE
+#                         the PKCS#11 module of the hardware token or cloud signing service that
+#                         holds the key (OpenSSL's pkcs11 engine loads it)
+#   --sign-pass FILE      a file holding the password of the PKCS#12 file or of the key, or the
+#                         token's PIN
 #   --timestamp URL       the RFC 3161 timestamp server that dates the signature, so it outlives
 #                         the certificate; a release for players refuses to sign without one
 #   --no-timestamp        sign without a timestamp all the same: the signature stops being
@@ -36,14 +41,14 @@
 # Writes OUT/ZORAscendra-V.exe (the program players download), OUT/NOTICES.txt (the notices of
 # what it carries, which it carries too), OUT/debug/ (its debug information, not for players)
 # and OUT/site/ (copy it to the web server's download folder: the update site, NOTICES.txt
-# and DOSBox Staging's source, which the program's "About" says are on the download page). The one time the program holds
-# is the commit's (SOURCE_DATE_EPOCH when set), so the same commit and inputs give the same
-# unsigned program.
+# and DOSBox Staging's source, which the program's "About" says are on the download page).
+# The one time the program holds is the commit's (SOURCE_DATE_EPOCH when set), so the same
+# commit and inputs give the same unsigned program.
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 usage() {
-  sed -n '2,42p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,46p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 die() {
@@ -52,7 +57,7 @@ die() {
 }
 
 dosbox="" table="" key="" out="" version="" hall_version="" site="" update_base="" game_server=""
-dosbox_source="" sign_cert="" sign_key="" sign_pass="" timestamp="" no_timestamp="" test_release=""
+dosbox_source="" sign_cert="" sign_key="" sign_pkcs11="" sign_pass="" timestamp="" no_timestamp="" test_release=""
 source_archives=()
 build_dir="$REPO_ROOT/build/release-windows"
 while (($#)); do
@@ -76,6 +81,7 @@ while (($#)); do
     --sign-cert) sign_cert="$2" ;;
     --sign-key) sign_key="$2" ;;
     --sign-pass) sign_pass="$2" ;;
+    --sign-pkcs11-module) sign_pkcs11="$2" ;;
     --timestamp) timestamp="$2" ;;
     --dosbox-source-archive) source_archives+=("$2") ;;
     *) usage ;;
@@ -86,11 +92,14 @@ done
 [[ -f "$dosbox/dosbox.exe" ]] || die "$dosbox holds no dosbox.exe"
 [[ -f "$table" ]] || die "no digest table $table"
 [[ -f "$key" ]] || die "no key $key"
-for file in "$sign_cert" "$sign_key" "$sign_pass"; do
+# A key on a token is named by its URI, not by a file.
+for file in "$sign_cert" "${sign_key:+${sign_pkcs11:-$sign_key}}" "$sign_pass"; do
   [[ -z "$file" || -f "$file" ]] || die "no file $file"
 done
-[[ -n "$sign_cert" || (-z "$sign_key" && -z "$sign_pass" && -z "$timestamp" && -z "$no_timestamp") ]] ||
-  die "--sign-key, --sign-pass, --timestamp and --no-timestamp go with --sign-cert"
+[[ -n "$sign_cert" || (-z "$sign_key$sign_pkcs11$sign_pass$timestamp$no_timestamp") ]] ||
+  die "--sign-key, --sign-pkcs11-module, --sign-pass, --timestamp and --no-timestamp go with --sign-cert"
+[[ -z "$sign_pkcs11" || "$sign_key" == pkcs11:* ]] ||
+  die "--sign-pkcs11-module takes the key as its PKCS#11 URI: --sign-key \"pkcs11:token=...;object=...\""
 [[ -z "$timestamp" || -z "$no_timestamp" ]] || die "--timestamp and --no-timestamp: give one of them"
 if [[ -n "$sign_cert" && -z "$timestamp" && -z "$no_timestamp$test_release" ]]; then
   die "a signature without a timestamp stops being trusted when the certificate expires:" \
@@ -215,7 +224,9 @@ unsigned_sha256="$(sha256sum "$program" | cut -d' ' -f1)"
 site_url="https://$(sed -n 's/.*std::string_view SITE = "\(.*\)";.*/\1/p' "$build_dir/src/core/build_constants.cpp")/"
 if [[ -n "$sign_cert" ]]; then
   signing=(osslsigncode sign -h sha256 -n "Grimholt Ascendra" -i "$site_url")
-  if [[ -n "$sign_key" ]]; then
+  if [[ -n "$sign_pkcs11" ]]; then
+    signing+=(-pkcs11module "$sign_pkcs11" -certs "$sign_cert" -key "$sign_key")
+  elif [[ -n "$sign_key" ]]; then
     signing+=(-certs "$sign_cert" -key "$sign_key")
   else
     signing+=(-pkcs12 "$sign_cert")

@@ -4,8 +4,10 @@
 # "new" one a patch level above, each signed with a code-signing certificate of a throw-away
 # certificate authority (the old one, a test release, with a PEM certificate and key and no
 # timestamp; the new one, made as for players, with a PKCS#12 file and a timestamp from a local
-# RFC 3161 server); the signatures verify against that authority, a changed byte breaks them and
-# only the timestamped one still verifies once the certificate has expired. Both download pages
+# RFC 3161 server). The old one is made once more as for players with the key on a token
+# (SoftHSM through PKCS#11), timestamped. The signatures verify against that authority, a
+# changed byte breaks them and only the timestamped ones still verify once the certificate has
+# expired. Both download pages
 # (site/) carry NOTICES.txt and DOSBox Staging's source named in it by SHA-256, as the program's
 # "About" says. What release.sh refuses for players (signing without a timestamp, no source, a
 # source the notes name by another SHA-256) it refuses before building. The old
@@ -40,8 +42,11 @@ skip() {
   exit 77
 }
 x_session_need release Xvfb xwininfo xwd xwdtopnm pnmtopng pnmtoplainpnm pamcut xdotool openssl python3 wine \
-  x86_64-w64-mingw32-objdump osslsigncode unzip
+  x86_64-w64-mingw32-objdump osslsigncode unzip softhsm2-util
 [[ -x "$CLOSE_HELPER" ]] || skip "no $CLOSE_HELPER"
+softhsm=/usr/lib/softhsm/libsofthsm2.so
+[[ -f "$softhsm" ]] || skip "no SoftHSM module $softhsm"
+openssl engine pkcs11 -t >/dev/null 2>&1 || skip "no pkcs11 engine of OpenSSL (libengine-pkcs11-openssl)"
 [[ -e "$STAGING" ]] || skip "no DOSBox Staging release at \"$STAGING\""
 [[ -f "$ARCHIVES/README.md" && -f "$ARCHIVES/windows-build.patch" ]] ||
   skip "no README.md and windows-build.patch of the DOSBox Staging test builds in \"$ARCHIVES\""
@@ -133,6 +138,20 @@ EXT
   openssl x509 -req -in "$ca/timestamp.csr" -CA "$ca/ca.pem" -CAkey "$ca/ca-key.pem" -CAcreateserial -days 2 \
     -extfile "$ca/timestamp.ext" -out "$ca/timestamp.pem"
 } >"$work/ca.log" 2>&1 || { cat "$work/ca.log" >&2; fail "making the throw-away certificates failed"; }
+# The signing key on a token, as a publisher gets it now: a SoftHSM token of the test's own,
+# its PIN in a file.
+pin="pin-$RANDOM$RANDOM$RANDOM"
+printf '%s' "$pin" >"$ca/pin"
+mkdir "$work/tokens"
+printf 'directories.tokendir = %s\nobjectstore.backend = file\nlog.level = ERROR\n' "$work/tokens" >"$work/softhsm2.conf"
+export SOFTHSM2_CONF="$work/softhsm2.conf"
+token_key="pkcs11:token=zor-release-test;object=signing;type=private"
+{
+  softhsm2-util --init-token --free --label zor-release-test --pin "$pin" --so-pin "so-$pin" &&
+  openssl pkcs8 -topk8 -nocrypt -in "$ca/sign-key.pem" -passin "file:$ca/password" -out "$ca/sign-key.p8" &&
+  softhsm2-util --import "$ca/sign-key.p8" --token zor-release-test --label signing --id 01 --pin "$pin" &&
+  rm "$ca/sign-key.p8"
+} >"$work/token.log" 2>&1 || { cat "$work/token.log" >&2; fail "putting the signing key on a SoftHSM token failed"; }
 
 # A table the distribution build accepts, which shares no digest with the synthetic copy's: every
 # file of the copy one byte longer, and eleven more GAME.EXE of one more byte each.
@@ -219,9 +238,13 @@ cp "$BUILD_DIR/src/main/payload.zip" "$work/old-payload.zip"
 step "old release $old_version made"
 release "$work/new" --build-dir "$BUILD_DIR" --version "$new_version" --sign-cert "$ca/sign.p12" \
   --sign-pass "$ca/password" --timestamp "http://127.0.0.1:$timestamp_port/" || fail "release.sh (new) failed"
+step "new release $new_version made"
+release "$work/token" --build-dir "$BUILD_DIR" --sign-pkcs11-module "$softhsm" --sign-cert "$ca/sign.pem" \
+  --sign-key "$token_key" --sign-pass "$ca/pin" --timestamp "http://127.0.0.1:$timestamp_port/" ||
+  fail "release.sh (old, signed with the key on a token) failed"
+step "old release made again, signed with the key on a token"
 kill "$timestamp_pid" 2>/dev/null
 timestamp_pid=""
-step "new release $new_version made"
 # The same commit and inputs in another build folder, unsigned.
 release "$work/again" --build-dir "$BUILD_DIR-again" || fail "release.sh (again) failed"
 step "old release made again in $BUILD_DIR-again"
@@ -248,9 +271,13 @@ header_time="$(TZ=UTC x86_64-w64-mingw32-objdump -p "$again_program" | sed -n 's
 step "rebuilt: the same program ($(unsigned_sha256 "$work/again")) and payload"
 
 # --- Signed ---------------------------------------------------------------------------------
-for program in "$old_program" "$work/new/$new_name"; do
+token_program="$work/token/ZORAscendra-$old_version.exe"
+[[ "$(unsigned_sha256 "$work/token")" == "$(unsigned_sha256 "$work/old")" ]] ||
+  fail "the release signed on the token is another program than the old one"
+for program in "$old_program" "$work/new/$new_name" "$token_program"; do
+  rel="$(basename "$(dirname "$program")")"
   osslsigncode verify -CAfile "$ca/ca.pem" -TSA-CAfile "$ca/ca.pem" -in "$program" >"$work/verify.log" 2>&1 ||
-    { cat "$work/verify.log" >&2; fail "$(basename "$program")'s signature does not verify"; }
+    { cat "$work/verify.log" >&2; fail "$rel: $(basename "$program")'s signature does not verify"; }
   grep -qx "Signature verification: ok" "$work/verify.log" || fail "osslsigncode verify: $(cat "$work/verify.log")"
   grep -q "Subject: /CN=ZOR Ascendra test publisher" "$work/verify.log" || fail "not signed by the test certificate"
   # The signature's description and URL: the program's name and the web site.
@@ -259,18 +286,23 @@ for program in "$old_program" "$work/new/$new_name"; do
   grep -qE $'^\tURL description: https://[a-z0-9.-]+/$' "$work/verify.log" ||
     fail "the signature names no web site: $(grep description "$work/verify.log")"
   grep -q "Message digest algorithm  : SHA256" "$work/verify.log" || fail "the signature's digest is not SHA-256"
-  cp "$work/verify.log" "$work/verify-$(basename "$program").log"
+  cp "$work/verify.log" "$work/verify-$rel.log"
 done
-# The release for players is timestamped by the server; the test release is not.
-grep -qx "Timestamp Server Signature verification: ok" "$work/verify-$new_name.log" ||
-  fail "the new program's timestamp does not verify: $(grep -i timestamp "$work/verify-$new_name.log")"
-(($(grep -c '"POST / ' "$work/timestamp.log") == 1)) || fail "the timestamp server was not asked once: $(cat "$work/timestamp.log")"
-grep -qx "Timestamp is not available" "$work/verify-$(basename "$old_program").log" || fail "the test release's signature has a timestamp"
-# Once the certificates have expired (they are valid for 2 days), only the timestamped signature
-# is still trusted.
+# The releases made as for players are timestamped by the server; the test release is not.
+for rel in new token; do
+  grep -qx "Timestamp Server Signature verification: ok" "$work/verify-$rel.log" ||
+    fail "$rel: the program's timestamp does not verify: $(grep -i timestamp "$work/verify-$rel.log")"
+done
+(($(grep -c '"POST / ' "$work/timestamp.log") == 2)) || fail "the timestamp server was not asked twice: $(cat "$work/timestamp.log")"
+grep -qx "Timestamp is not available" "$work/verify-old.log" || fail "the test release's signature has a timestamp"
+# Once the certificates have expired (they are valid for 2 days), only the timestamped
+# signatures are still trusted.
 expired=$(($(date +%s) + 3 * 86400))
-osslsigncode verify -CAfile "$ca/ca.pem" -TSA-CAfile "$ca/ca.pem" -time "$expired" -in "$work/new/$new_name" \
-  >"$work/verify-expired.log" 2>&1 || fail "the timestamped signature expires with its certificate: $(cat "$work/verify-expired.log")"
+for program in "$work/new/$new_name" "$token_program"; do
+  osslsigncode verify -CAfile "$ca/ca.pem" -TSA-CAfile "$ca/ca.pem" -time "$expired" -in "$program" \
+    >"$work/verify-expired.log" 2>&1 ||
+    fail "a timestamped signature expires with its certificate: $(cat "$work/verify-expired.log")"
+done
 osslsigncode verify -CAfile "$ca/ca.pem" -time "$expired" -in "$old_program" >"$work/verify-expired.log" 2>&1 &&
   fail "a signature without a timestamp is still trusted after its certificate expired"
 grep -q "certificate has expired" "$work/verify-expired.log" ||
@@ -295,8 +327,9 @@ grep -q "$(sha256sum "$work/new/$new_name" | cut -d' ' -f1)" "$work/new/site/lau
   fail "launcher.txt does not give the signed program's digest: $(cat "$work/new/site/launcher.txt")"
 grep -q "$(stat -c %s "$work/new/$new_name")" "$work/new/site/launcher.txt" || fail "launcher.txt gives another size"
 # The password is in no log and was on no command line seen here.
-grep -rqF "$password" "$work"/*.log "$BUILD_DIR"/*.log "$BUILD_DIR-again"/*.log && fail "a log holds the password"
-step "signed: both programs verify against the test authority, a changed byte does not, the timestamped one outlives its certificate"
+grep -rqF -e "$password" -e "$pin" "$work"/*.log "$BUILD_DIR"/*.log "$BUILD_DIR-again"/*.log &&
+  fail "a log holds the password or the token's PIN"
+step "signed: the three programs verify against the test authority, a changed byte does not, the timestamped ones outlive their certificate"
 
 # --- Notices --------------------------------------------------------------------------------
 notices="$work/old/NOTICES.txt"
@@ -316,7 +349,7 @@ grep -qx "VERSION $new_version" "$work/new/site/launcher.txt" || fail "launcher.
 for promise in "its source is on our download page" "NOTICES.txt: beside the program on our download page"; do
   grep -qaF "$promise" "$old_program" || fail "the program's \"About\" no longer says \"$promise\": check what site/ must carry"
 done
-for rel in old new; do
+for rel in old new token; do
   page="$work/$rel/site"
   program="$(basename "$work/$rel"/ZORAscendra-*.exe)"
   cmp -s "$work/$rel/$program" "$page/$program" || fail "$rel: the download page has no $program"
