@@ -19,20 +19,36 @@
 #                         builds in DIR-host. Never one of the presets' folders.
 #   --sign-cert FILE      the code-signing certificate: a PKCS#12 file (.p12, .pfx) holding the
 #                         key, or with --sign-key a PEM certificate (its chain after it)
-#   --sign-key FILE       the PEM private key of a PEM --sign-cert
-#   --sign-pass FILE      a file holding the password of the PKCS#12 file or of the key
-#   --timestamp URL       an RFC 3161 timestamp server for the signature (default: none)
+#   --sign-key KEY        the private key of a PEM --sign-cert: a PEM file, or with
+#                         --sign-pkcs11-module the key's PKCS#11 URI ("pkcs11:token=...;object=...")
+#   --sign-pkcs11-module FILE
+#                         the PKCS#11 module of the hardware token or cloud signing service that
+#                         holds the key (OpenSSL's pkcs11 engine loads it)
+#   --sign-pass FILE      a file holding the password of the PKCS#12 file or of the key, or the
+#                         token's PIN
+#   --timestamp URL       the RFC 3161 timestamp server that dates the signature, so it outlives
+#                         the certificate; a release for players refuses to sign without one
+#   --no-timestamp        sign without a timestamp all the same: the signature stops being
+#                         trusted when the certificate expires
+#   --dosbox-source-archive FILE
+#                         DOSBox Staging's source that --dosbox was built from: its source
+#                         tarball with any patch applied, or the tarball and then the patch (the
+#                         option once for each); published in site/ and named with its SHA-256
+#                         in the notices. A release for players refuses to go without it.
+#   --test-release        a release for the project's tests, never for players: it may be
+#                         signed without a timestamp and go without DOSBox Staging's source
 #
 # Writes OUT/ZORAscendra-V.exe (the program players download), OUT/NOTICES.txt (the notices of
 # what it carries, which it carries too), OUT/debug/ (its debug information, not for players)
-# and OUT/site/ (copy it to the web server's download folder). The one time the program holds
-# is the commit's (SOURCE_DATE_EPOCH when set), so the same commit and inputs give the same
-# unsigned program.
+# and OUT/site/ (copy it to the web server's download folder: the update site, NOTICES.txt
+# and DOSBox Staging's source, which the program's "About" says are on the download page).
+# The one time the program holds is the commit's (SOURCE_DATE_EPOCH when set), so the same
+# commit and inputs give the same unsigned program.
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 usage() {
-  sed -n '2,30p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,46p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 die() {
@@ -41,9 +57,14 @@ die() {
 }
 
 dosbox="" table="" key="" out="" version="" hall_version="" site="" update_base="" game_server=""
-dosbox_source="" sign_cert="" sign_key="" sign_pass="" timestamp=""
+dosbox_source="" sign_cert="" sign_key="" sign_pkcs11="" sign_pass="" timestamp="" no_timestamp="" test_release=""
+source_archives=()
 build_dir="$REPO_ROOT/build/release-windows"
 while (($#)); do
+  case "$1" in
+    --no-timestamp) no_timestamp=1 && shift && continue ;;
+    --test-release) test_release=1 && shift && continue ;;
+  esac
   [[ $# -ge 2 ]] || usage
   case "$1" in
     --dosbox) dosbox="$2" ;;
@@ -60,7 +81,9 @@ while (($#)); do
     --sign-cert) sign_cert="$2" ;;
     --sign-key) sign_key="$2" ;;
     --sign-pass) sign_pass="$2" ;;
+    --sign-pkcs11-module) sign_pkcs11="$2" ;;
     --timestamp) timestamp="$2" ;;
+    --dosbox-source-archive) source_archives+=("$2") ;;
     *) usage ;;
   esac
   shift 2
@@ -69,11 +92,55 @@ done
 [[ -f "$dosbox/dosbox.exe" ]] || die "$dosbox holds no dosbox.exe"
 [[ -f "$table" ]] || die "no digest table $table"
 [[ -f "$key" ]] || die "no key $key"
-for file in "$sign_cert" "$sign_key" "$sign_pass"; do
+# A key on a token is named by its URI, not by a file.
+for file in "$sign_cert" "${sign_key:+${sign_pkcs11:-$sign_key}}" "$sign_pass"; do
   [[ -z "$file" || -f "$file" ]] || die "no file $file"
 done
-[[ -n "$sign_cert" || (-z "$sign_key" && -z "$sign_pass" && -z "$timestamp") ]] ||
-  die "--sign-key, --sign-pass and --timestamp go with --sign-cert"
+[[ -n "$sign_cert" || (-z "$sign_key$sign_pkcs11$sign_pass$timestamp$no_timestamp") ]] ||
+  die "--sign-key, --sign-pkcs11-module, --sign-pass, --timestamp and --no-timestamp go with --sign-cert"
+[[ -z "$sign_pkcs11" || "$sign_key" == pkcs11:* ]] ||
+  die "--sign-pkcs11-module takes the key as its PKCS#11 URI: --sign-key \"pkcs11:token=...;object=...\""
+[[ -z "$timestamp" || -z "$no_timestamp" ]] || die "--timestamp and --no-timestamp: give one of them"
+if [[ -n "$sign_cert" && -z "$timestamp" && -z "$no_timestamp$test_release" ]]; then
+  die "a signature without a timestamp stops being trusted when the certificate expires:" \
+      "give --timestamp URL (an RFC 3161 server, e.g. the one of the certificate's issuer)," \
+      "or --no-timestamp to sign without one all the same"
+fi
+# DOSBox Staging is under the GPL: the release carries the source its payload was built from,
+# and the notices name each file of it by its SHA-256, so a player can tell it is that source.
+if ((${#source_archives[@]} == 0)) && [[ -z "$test_release" ]]; then
+  die "a release for players carries DOSBox Staging's source, which its licence asks for:" \
+      "give --dosbox-source-archive FILE, the source tarball --dosbox was built from (with any" \
+      "patch applied, or the tarball and then the patch, the option once for each)"
+fi
+source_names=() source_sha256s=()
+for file in "${source_archives[@]}"; do
+  [[ -f "$file" ]] || die "no DOSBox Staging source $file"
+  name="$(basename "$file")"
+  [[ "$name" =~ ^[A-Za-z0-9_-][A-Za-z0-9._-]*$ ]] ||
+    die "$name: a file of the download page is named with A-Z a-z 0-9 . _ - only, not beginning with a dot"
+  [[ "$name" != NOTICES.txt && "$name" != launcher.* && "$name" != release && "$name" != ZORAscendra-*.exe ]] ||
+    die "$name is the name of another file of the download page"
+  [[ " ${source_names[*]} " != *" $name "* ]] || die "two DOSBox Staging source files named $name"
+  source_names+=("$name")
+  source_sha256s+=("$(sha256sum "$file" | cut -d' ' -f1)")
+done
+# A SHA-256 the note gives must be one of these files'; a file the note does not name by its
+# SHA-256 is added to it (so a note that names them all is taken as it is).
+while read -r digest; do
+  [[ " ${source_sha256s[*]} " == *" ${digest,,} "* ]] ||
+    die "--dosbox-source names the SHA-256 $digest, which no --dosbox-source-archive file has" \
+        "(${source_names[*]:-none given})"
+done < <(grep -oiE '[0-9a-f]+' <<<"$dosbox_source" | awk 'length($0) == 64')
+unnamed=()
+for i in "${!source_names[@]}"; do
+  grep -qiF "${source_sha256s[i]}" <<<"$dosbox_source" || unnamed+=("${source_names[i]} (SHA-256 ${source_sha256s[i]})")
+done
+if ((${#unnamed[@]})); then
+  dosbox_source="${dosbox_source%.}. Its source, beside the program on the download page: $(printf '%s, ' "${unnamed[@]}")"
+  dosbox_source="${dosbox_source%, }"
+fi
+echo "release: the notices say of DOSBox Staging: $dosbox_source"
 # The commit's time, written where the program file must hold one.
 if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
   SOURCE_DATE_EPOCH="$(git -C "$REPO_ROOT" log -1 --format=%ct 2>/dev/null)" ||
@@ -146,6 +213,10 @@ cp "$built.debug" "$out/debug/"
 notices="$(sed -n 's/^set(ZOR_NOTICES_NAME "\(.*\)")$/\1/p' "$REPO_ROOT/cmake/ZorNotices.cmake")"
 [[ -n "$notices" && -f "$build_dir/src/main/$notices" ]] || die "the build made no notices file"
 cp "$build_dir/src/main/$notices" "$out/$notices"
+for i in "${!source_names[@]}"; do
+  grep -qiF "${source_sha256s[i]}" "$out/$notices" ||
+    die "the notices do not name ${source_names[i]} by its SHA-256 ${source_sha256s[i]}"
+done
 unsigned_sha256="$(sha256sum "$program" | cut -d' ' -f1)"
 
 # Signed before the update site is laid out: the launcher manifest gives the signed file's size
@@ -153,7 +224,9 @@ unsigned_sha256="$(sha256sum "$program" | cut -d' ' -f1)"
 site_url="https://$(sed -n 's/.*std::string_view SITE = "\(.*\)";.*/\1/p' "$build_dir/src/core/build_constants.cpp")/"
 if [[ -n "$sign_cert" ]]; then
   signing=(osslsigncode sign -h sha256 -n "Grimholt Ascendra" -i "$site_url")
-  if [[ -n "$sign_key" ]]; then
+  if [[ -n "$sign_pkcs11" ]]; then
+    signing+=(-pkcs11module "$sign_pkcs11" -certs "$sign_cert" -key "$sign_key")
+  elif [[ -n "$sign_key" ]]; then
     signing+=(-certs "$sign_cert" -key "$sign_key")
   else
     signing+=(-pkcs12 "$sign_cert")
@@ -164,7 +237,12 @@ if [[ -n "$sign_cert" ]]; then
   "${signing[@]}" -in "$program" -out "$program.signed" >"$build_dir/sign.log" 2>&1 ||
     { cat "$build_dir/sign.log" >&2; rm -f "$program.signed"; die "signing the program failed"; }
   mv "$program.signed" "$program"
-  echo "release: signed with $(basename "$sign_cert")${timestamp:+, timestamped by $timestamp}"
+  if [[ -n "$timestamp" ]]; then
+    echo "release: signed with $(basename "$sign_cert"), timestamped by $timestamp"
+  else
+    echo "release: signed with $(basename "$sign_cert") without a timestamp: the signature stops being" \
+         "trusted when the certificate expires${test_release:+ (a test release)}"
+  fi
 else
   echo "release: no --sign-cert: the program is unsigned (Windows warns players of unsigned programs)"
 fi
@@ -174,6 +252,13 @@ dos="$build_dir/dos/files"
   die "zor-publish launcher failed"
 "$publish" hall --key "$key" --version "$hall_version" --out "$out/site" \
   "$dos/ZOR.COM" "$dos/HALL.DAX" "$dos/ZORSETUP.COM" || die "zor-publish hall failed"
+# The download page carries what the program's "About" says is there: the notices, and DOSBox
+# Staging's source, each beside the program.
+for i in "${!source_archives[@]}"; do
+  [[ ! -e "$out/site/${source_names[i]}" ]] || die "${source_names[i]} is the name of another file of the download page"
+  cp "${source_archives[i]}" "$out/site/${source_names[i]}"
+done
+cp "$out/$notices" "$out/site/$notices"
 
 # The size players download, against the goal: about 15 MB in all, of which the payload of
 # DOSBox Staging 0.83.0 (dosbox.exe 24,577,024 bytes) takes 9,319,771.
@@ -201,4 +286,5 @@ echo "release: SHA-256 of the unsigned program $unsigned_sha256"
 [[ -z "$sign_cert" ]] || echo "release: SHA-256 of the signed program $(sha256sum "$program" | cut -d' ' -f1)"
 echo "release: notices in $out/$notices (the payload carries them too)"
 echo "release: debug information in $out/debug/ ($(mb "$(size_of "$built.debug")")), not for players"
-echo "release: update site $out/site (launcher $version, Hall programs $hall_version)"
+echo "release: update site $out/site (launcher $version, Hall programs $hall_version)," \
+     "with $notices and DOSBox Staging's source: ${source_names[*]:-none, a test release}"

@@ -13,8 +13,9 @@ PACKAGES=(
   libzip-dev libmbedtls-dev nlohmann-json3-dev libfmt-dev googletest libgtest-dev libgmock-dev
   libcurl4-openssl-dev libcurl3-gnutls libssl-dev libpng-dev nasm libasio-dev dosbox
   libglfw3-dev libimgui-dev libfreetype-dev libx11-dev fonts-open-sans fonts-dejavu-core
-  # Signs the players' program (scripts/release.sh).
-  osslsigncode
+  # Signs the players' program (scripts/release.sh), also with the key on a PKCS#11 token; the
+  # release test puts its throw-away key on a SoftHSM token.
+  osslsigncode libengine-pkcs11-openssl softhsm2
   xvfb xauth x11-utils x11-apps x11-xserver-utils xdotool netpbm desktop-file-utils
   # The play bench clicks PLAY and watches the frames itself (bench/e2e/play_watch.cpp).
   libxtst-dev

@@ -2,8 +2,15 @@
 # A Windows release end to end. scripts/release.sh makes two releases with a throw-away key and a
 # digest table of the synthetic copy: an "old" players' program at the project's version and a
 # "new" one a patch level above, each signed with a code-signing certificate of a throw-away
-# certificate authority (the old one with a PEM certificate and key, the new one with a PKCS#12
-# file); the signatures verify against that authority and a changed byte breaks them. The old
+# certificate authority (the old one, a test release, with a PEM certificate and key and no
+# timestamp; the new one, made as for players, with a PKCS#12 file and a timestamp from a local
+# RFC 3161 server). The old one is made once more as for players with the key on a token
+# (SoftHSM through PKCS#11), timestamped. The signatures verify against that authority, a
+# changed byte breaks them and only the timestamped ones still verify once the certificate has
+# expired. Both download pages
+# (site/) carry NOTICES.txt and DOSBox Staging's source named in it by SHA-256, as the program's
+# "About" says. What release.sh refuses for players (signing without a timestamp, no source, a
+# source the notes name by another SHA-256) it refuses before building. The old
 # release is made once more, unsigned, in a second build folder: the same program byte for byte
 # and the same payload. Then, under Wine on Xvfb, against a local web server holding the new
 # release's update site:
@@ -13,8 +20,11 @@
 #      the percentage moving, swaps it in for the running program and starts it without
 #      arguments; the new program runs and records its version;
 #   3. the next start of the installed program has removed the old one.
-#   release_test.sh STAGING BUILD_DIR CLOSE_HELPER KEEP_DIR
-# STAGING: the Windows DOSBox Staging release, a folder or a .tar.xz holding one. BUILD_DIR: the
+#   release_test.sh STAGING BUILD_DIR CLOSE_HELPER KEEP_DIR ARCHIVES
+# STAGING: the Windows DOSBox Staging release, a folder or a .tar.xz holding one. ARCHIVES: the
+# folder of the test builds of DOSBox Staging (its README names the commit, and the patch is
+# there); the commit's source is not on a test machine, so an archive clearly named as a stand-in
+# takes its place beside the real patch. BUILD_DIR: the
 # release build folder, kept between runs (the tools build in BUILD_DIR-host; the rebuild in
 # BUILD_DIR-again, at the same depth, so the compiles come from the cache). KEEP_DIR: where the
 # screenshots go (offer, downloading, updated; failure).
@@ -22,7 +32,7 @@
 set -uo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 REPO_ROOT="$(cd "$HERE/../.." && pwd)"
-STAGING="$1" BUILD_DIR="$2" CLOSE_HELPER="$3" KEEP_DIR="$4"
+STAGING="$1" BUILD_DIR="$2" CLOSE_HELPER="$3" KEEP_DIR="$4" ARCHIVES="$5"
 TITLE="Grimholt Ascendra"
 source "$REPO_ROOT/tests/smoke/x_session.sh"
 source "$REPO_ROOT/tests/smoke/private_wine.sh"
@@ -32,15 +42,20 @@ skip() {
   exit 77
 }
 x_session_need release Xvfb xwininfo xwd xwdtopnm pnmtopng pnmtoplainpnm pamcut xdotool openssl python3 wine \
-  x86_64-w64-mingw32-objdump osslsigncode unzip
+  x86_64-w64-mingw32-objdump osslsigncode unzip softhsm2-util
 [[ -x "$CLOSE_HELPER" ]] || skip "no $CLOSE_HELPER"
+softhsm=/usr/lib/softhsm/libsofthsm2.so
+[[ -f "$softhsm" ]] || skip "no SoftHSM module $softhsm"
+openssl engine pkcs11 -t >/dev/null 2>&1 || skip "no pkcs11 engine of OpenSSL (libengine-pkcs11-openssl)"
 [[ -e "$STAGING" ]] || skip "no DOSBox Staging release at \"$STAGING\""
+[[ -f "$ARCHIVES/README.md" && -f "$ARCHIVES/windows-build.patch" ]] ||
+  skip "no README.md and windows-build.patch of the DOSBox Staging test builds in \"$ARCHIVES\""
 
 work="$(mktemp -d)"
-pid="" server_pid=""
+pid="" server_pid="" timestamp_pid=""
 prefix="$work/wineprefix"
 # Everything still running in the test's own Wine prefix is the test's.
-private_wine_clean_on_exit "$prefix" "$work" pid server_pid
+private_wine_clean_on_exit "$prefix" "$work" pid server_pid timestamp_pid
 mkdir -p "$KEEP_DIR"
 rm -f "$KEEP_DIR"/*.png
 
@@ -63,7 +78,7 @@ fail() {
   else
     echo "release: no update.log in the data folder" >&2
   fi
-  for log in "$work"/program-*.log "$work/server.log"; do
+  for log in "$work"/program-*.log "$work/server.log" "$work/timestamp.log"; do
     [[ -s "$log" ]] || continue
     echo "release: $(basename "$log"):" >&2
     tail -n 20 "$log" >&2
@@ -101,6 +116,11 @@ basicConstraints = critical, CA:FALSE
 keyUsage = critical, digitalSignature
 extendedKeyUsage = codeSigning
 EXT
+cat >"$ca/timestamp.ext" <<'EXT'
+basicConstraints = critical, CA:FALSE
+keyUsage = critical, digitalSignature
+extendedKeyUsage = critical, timeStamping
+EXT
 {
   openssl req -x509 -newkey rsa:2048 -nodes -keyout "$ca/ca-key.pem" -out "$ca/ca.pem" -days 2 \
     -subj "/CN=ZOR Ascendra test authority" -addext "basicConstraints=critical,CA:TRUE" \
@@ -112,8 +132,26 @@ EXT
   openssl x509 -req -in "$ca/sign.csr" -CA "$ca/ca.pem" -CAkey "$ca/ca-key.pem" -CAcreateserial -days 2 \
     -extfile "$ca/leaf.ext" -out "$ca/sign.pem" &&
   openssl pkcs12 -export -inkey "$ca/sign-key.pem" -passin "file:$ca/password" -in "$ca/sign.pem" \
-    -certfile "$ca/ca.pem" -passout "file:$ca/password-out" -out "$ca/sign.p12"
+    -certfile "$ca/ca.pem" -passout "file:$ca/password-out" -out "$ca/sign.p12" &&
+  openssl req -newkey rsa:2048 -nodes -keyout "$ca/timestamp-key.pem" -subj "/CN=ZOR Ascendra test timestamps" \
+    -out "$ca/timestamp.csr" &&
+  openssl x509 -req -in "$ca/timestamp.csr" -CA "$ca/ca.pem" -CAkey "$ca/ca-key.pem" -CAcreateserial -days 2 \
+    -extfile "$ca/timestamp.ext" -out "$ca/timestamp.pem"
 } >"$work/ca.log" 2>&1 || { cat "$work/ca.log" >&2; fail "making the throw-away certificates failed"; }
+# The signing key on a token, as a publisher gets it now: a SoftHSM token of the test's own,
+# its PIN in a file.
+pin="pin-$RANDOM$RANDOM$RANDOM"
+printf '%s' "$pin" >"$ca/pin"
+mkdir "$work/tokens"
+printf 'directories.tokendir = %s\nobjectstore.backend = file\nlog.level = ERROR\n' "$work/tokens" >"$work/softhsm2.conf"
+export SOFTHSM2_CONF="$work/softhsm2.conf"
+token_key="pkcs11:token=zor-release-test;object=signing;type=private"
+{
+  softhsm2-util --init-token --free --label zor-release-test --pin "$pin" --so-pin "so-$pin" &&
+  openssl pkcs8 -topk8 -nocrypt -in "$ca/sign-key.pem" -passin "file:$ca/password" -out "$ca/sign-key.p8" &&
+  softhsm2-util --import "$ca/sign-key.p8" --token zor-release-test --label signing --id 01 --pin "$pin" &&
+  rm "$ca/sign-key.p8"
+} >"$work/token.log" 2>&1 || { cat "$work/token.log" >&2; fail "putting the signing key on a SoftHSM token failed"; }
 
 # A table the distribution build accepts, which shares no digest with the synthetic copy's: every
 # file of the copy one byte longer, and eleven more GAME.EXE of one more byte each.
@@ -135,23 +173,78 @@ step "key and digest table made"
 project_version="$(sed -n 's/^project(zor_ascendra VERSION \([0-9.]*\).*/\1/p' "$REPO_ROOT/CMakeLists.txt")"
 old_version="$project_version"
 new_version="$(awk -F. -v OFS=. '{ $NF = $NF + 1; print }' <<<"$project_version")"
-dosbox_source="the project's test build of DOSBox Staging 0.83 (test run $RANDOM)"
+# DOSBox Staging's source as the test build was made: the commit and the patch. The commit's
+# tree is not here, so an archive named as a stand-in, saying so inside, takes its place.
+commit="$(grep -oE '\b[0-9a-f]{40}\b' "$ARCHIVES/README.md" | head -n1)"
+[[ -n "$commit" ]] || fail "$ARCHIVES/README.md names no commit"
+stand_in="dosbox-staging-${commit:0:12}-test-stand-in"
+mkdir "$work/$stand_in"
+cat >"$work/$stand_in/STAND-IN.txt" <<TEXT
+Not DOSBox Staging's source: this archive stands in, in the project's release test, for the
+source tree of commit $commit of https://github.com/dosbox-staging/dosbox-staging, which the test
+machine does not hold. The test build of DOSBox Staging was made from that commit with
+windows-build.patch (README.md, beside this file, says how). A release for players carries the
+real source tarball in its place.
+TEXT
+cp "$ARCHIVES/README.md" "$work/$stand_in/README.md"
+tar --sort=name --mtime=@0 --owner=0 --group=0 --numeric-owner -C "$work" -c "$stand_in" |
+  gzip -n >"$work/$stand_in.tar.gz" || fail "cannot make $stand_in.tar.gz"
+sources=(--dosbox-source-archive "$work/$stand_in.tar.gz" --dosbox-source-archive "$ARCHIVES/windows-build.patch")
+dosbox_source="the project's test build of DOSBox Staging 0.83, commit $commit with windows-build.patch (test run $RANDOM)"
 release() {
   local out="$1"
   shift
-  bash "$REPO_ROOT/scripts/release.sh" --dosbox "$dosbox" --dosbox-source "$dosbox_source" \
+  bash "$REPO_ROOT/scripts/release.sh" --dosbox "$dosbox" --dosbox-source "$dosbox_source" "${sources[@]}" \
     --digest-table "$work/digests.md5" --key "$work/key.pem" --out "$out" "$@" 2>&1 | tee "$out.log"
   return "${PIPESTATUS[0]}"
 }
+
+# What a release for players refuses, before it builds anything.
+refuses() {
+  local message="$1"
+  shift
+  bash "$REPO_ROOT/scripts/release.sh" --dosbox "$dosbox" --digest-table "$work/digests.md5" \
+    --key "$work/key.pem" --out "$work/refused" --build-dir "$BUILD_DIR" "$@" >"$work/refused.log" 2>&1
+  local code=$?
+  if ((code != 1)) || ! grep -qF "release: $message" "$work/refused.log"; then
+    fail "release.sh $* gave exit code $code and not \"$message\": $(cat "$work/refused.log")"
+  fi
+  [[ ! -e "$work/refused" ]] || fail "release.sh $* made $work/refused before it refused"
+}
+refuses "a signature without a timestamp stops being trusted when the certificate expires" \
+  --dosbox-source "$dosbox_source" "${sources[@]}" --sign-cert "$ca/sign.p12" --sign-pass "$ca/password"
+refuses "a release for players carries DOSBox Staging's source" --dosbox-source "$dosbox_source"
+other_sha256="$(sha256sum "$ARCHIVES/README.md" | cut -d' ' -f1)"
+refuses "--dosbox-source names the SHA-256 $other_sha256, which no --dosbox-source-archive file has" \
+  --dosbox-source "$dosbox_source, source tarball SHA-256 $other_sha256" "${sources[@]}"
+step "release.sh refused to sign without a timestamp, to go without the source and a source of another SHA-256"
+
+# A timestamp server of the test authority, for the release made as for players.
+python3 -u "$HERE/timestamp_server.py" "$ca/timestamp.pem" "$ca/timestamp-key.pem" "$ca/ca.pem" \
+  >"$work/timestamp-port" 2>"$work/timestamp.log" &
+# shellcheck disable=SC2034  # x_session_clean ends it by the variable's name
+timestamp_pid=$!
+for ((i = 0; i < 100; i++)); do
+  [[ -s "$work/timestamp-port" ]] && break
+  sleep 0.1
+done
+timestamp_port="$(awk '/^port / { print $2 }' "$work/timestamp-port")"
+[[ -n "$timestamp_port" ]] || fail "the timestamp server did not start"
 # The SHA-256 that release.sh printed for the unsigned program of the release in folder $1.
 unsigned_sha256() { sed -n 's/^release: SHA-256 of the unsigned program \([0-9a-f]\{64\}\)$/\1/p' "$1.log"; }
 release "$work/old" --build-dir "$BUILD_DIR" --sign-cert "$ca/sign.pem" --sign-key "$ca/sign-key.pem" \
-  --sign-pass "$ca/password" || fail "release.sh (old) failed"
+  --sign-pass "$ca/password" --test-release || fail "release.sh (old) failed"
 cp "$BUILD_DIR/src/main/payload.zip" "$work/old-payload.zip"
 step "old release $old_version made"
 release "$work/new" --build-dir "$BUILD_DIR" --version "$new_version" --sign-cert "$ca/sign.p12" \
-  --sign-pass "$ca/password" || fail "release.sh (new) failed"
+  --sign-pass "$ca/password" --timestamp "http://127.0.0.1:$timestamp_port/" || fail "release.sh (new) failed"
 step "new release $new_version made"
+release "$work/token" --build-dir "$BUILD_DIR" --sign-pkcs11-module "$softhsm" --sign-cert "$ca/sign.pem" \
+  --sign-key "$token_key" --sign-pass "$ca/pin" --timestamp "http://127.0.0.1:$timestamp_port/" ||
+  fail "release.sh (old, signed with the key on a token) failed"
+step "old release made again, signed with the key on a token"
+kill "$timestamp_pid" 2>/dev/null
+timestamp_pid=""
 # The same commit and inputs in another build folder, unsigned.
 release "$work/again" --build-dir "$BUILD_DIR-again" || fail "release.sh (again) failed"
 step "old release made again in $BUILD_DIR-again"
@@ -178,10 +271,14 @@ header_time="$(TZ=UTC x86_64-w64-mingw32-objdump -p "$again_program" | sed -n 's
 step "rebuilt: the same program ($(unsigned_sha256 "$work/again")) and payload"
 
 # --- Signed ---------------------------------------------------------------------------------
-for program in "$old_program" "$work/new/$new_name"; do
-  osslsigncode verify -CAfile "$ca/ca.pem" -in "$program" >"$work/verify.log" 2>&1 ||
-    { cat "$work/verify.log" >&2; fail "$(basename "$program")'s signature does not verify"; }
-  grep -q "Signature verification: ok" "$work/verify.log" || fail "osslsigncode verify: $(cat "$work/verify.log")"
+token_program="$work/token/ZORAscendra-$old_version.exe"
+[[ "$(unsigned_sha256 "$work/token")" == "$(unsigned_sha256 "$work/old")" ]] ||
+  fail "the release signed on the token is another program than the old one"
+for program in "$old_program" "$work/new/$new_name" "$token_program"; do
+  rel="$(basename "$(dirname "$program")")"
+  osslsigncode verify -CAfile "$ca/ca.pem" -TSA-CAfile "$ca/ca.pem" -in "$program" >"$work/verify.log" 2>&1 ||
+    { cat "$work/verify.log" >&2; fail "$rel: $(basename "$program")'s signature does not verify"; }
+  grep -qx "Signature verification: ok" "$work/verify.log" || fail "osslsigncode verify: $(cat "$work/verify.log")"
   grep -q "Subject: /CN=ZOR Ascendra test publisher" "$work/verify.log" || fail "not signed by the test certificate"
   # The signature's description and URL: the program's name and the web site.
   grep -qx $'\tText description: Grimholt Ascendra' "$work/verify.log" ||
@@ -189,7 +286,27 @@ for program in "$old_program" "$work/new/$new_name"; do
   grep -qE $'^\tURL description: https://[a-z0-9.-]+/$' "$work/verify.log" ||
     fail "the signature names no web site: $(grep description "$work/verify.log")"
   grep -q "Message digest algorithm  : SHA256" "$work/verify.log" || fail "the signature's digest is not SHA-256"
+  cp "$work/verify.log" "$work/verify-$rel.log"
 done
+# The releases made as for players are timestamped by the server; the test release is not.
+for rel in new token; do
+  grep -qx "Timestamp Server Signature verification: ok" "$work/verify-$rel.log" ||
+    fail "$rel: the program's timestamp does not verify: $(grep -i timestamp "$work/verify-$rel.log")"
+done
+(($(grep -c '"POST / ' "$work/timestamp.log") == 2)) || fail "the timestamp server was not asked twice: $(cat "$work/timestamp.log")"
+grep -qx "Timestamp is not available" "$work/verify-old.log" || fail "the test release's signature has a timestamp"
+# Once the certificates have expired (they are valid for 2 days), only the timestamped
+# signatures are still trusted.
+expired=$(($(date +%s) + 3 * 86400))
+for program in "$work/new/$new_name" "$token_program"; do
+  osslsigncode verify -CAfile "$ca/ca.pem" -TSA-CAfile "$ca/ca.pem" -time "$expired" -in "$program" \
+    >"$work/verify-expired.log" 2>&1 ||
+    fail "a timestamped signature expires with its certificate: $(cat "$work/verify-expired.log")"
+done
+osslsigncode verify -CAfile "$ca/ca.pem" -time "$expired" -in "$old_program" >"$work/verify-expired.log" 2>&1 &&
+  fail "a signature without a timestamp is still trusted after its certificate expired"
+grep -q "certificate has expired" "$work/verify-expired.log" ||
+  fail "the untimestamped signature fails for another reason than the expired certificate: $(cat "$work/verify-expired.log")"
 # One changed byte in the middle of the program: the digest no longer matches.
 cp "$old_program" "$work/changed.exe"
 offset=$(($(stat -c %s "$work/changed.exe") / 2))
@@ -210,8 +327,9 @@ grep -q "$(sha256sum "$work/new/$new_name" | cut -d' ' -f1)" "$work/new/site/lau
   fail "launcher.txt does not give the signed program's digest: $(cat "$work/new/site/launcher.txt")"
 grep -q "$(stat -c %s "$work/new/$new_name")" "$work/new/site/launcher.txt" || fail "launcher.txt gives another size"
 # The password is in no log and was on no command line seen here.
-grep -rqF "$password" "$work"/*.log "$BUILD_DIR"/*.log "$BUILD_DIR-again"/*.log && fail "a log holds the password"
-step "signed: both programs verify against the test authority, a changed byte does not"
+grep -rqF -e "$password" -e "$pin" "$work"/*.log "$BUILD_DIR"/*.log "$BUILD_DIR-again"/*.log &&
+  fail "a log holds the password or the token's PIN"
+step "signed: the three programs verify against the test authority, a changed byte does not, the timestamped ones outlive their certificate"
 
 # --- Notices --------------------------------------------------------------------------------
 notices="$work/old/NOTICES.txt"
@@ -225,6 +343,30 @@ for file in launcher.txt launcher.sig release/manifest.txt release/manifest.sig 
   [[ -f "$work/new/site/$file" ]] || fail "the update site has no $file"
 done
 grep -qx "VERSION $new_version" "$work/new/site/launcher.txt" || fail "launcher.txt: $(cat "$work/new/site/launcher.txt")"
+
+# --- The download page ----------------------------------------------------------------------
+# The program's "About" promises NOTICES.txt and DOSBox Staging's source on the download page.
+for promise in "its source is on our download page" "NOTICES.txt: beside the program on our download page"; do
+  grep -qaF "$promise" "$old_program" || fail "the program's \"About\" no longer says \"$promise\": check what site/ must carry"
+done
+for rel in old new token; do
+  page="$work/$rel/site"
+  program="$(basename "$work/$rel"/ZORAscendra-*.exe)"
+  cmp -s "$work/$rel/$program" "$page/$program" || fail "$rel: the download page has no $program"
+  cmp -s "$work/$rel/NOTICES.txt" "$page/NOTICES.txt" || fail "$rel: the download page has no NOTICES.txt beside $program"
+  # The source's files are there, and every file the notices name by its SHA-256.
+  named="$(grep -oE 'SHA-256 [0-9a-f]{64}' "$page/NOTICES.txt" | cut -d' ' -f2)"
+  for file in "$work/$stand_in.tar.gz" "$ARCHIVES/windows-build.patch"; do
+    cmp -s "$file" "$page/$(basename "$file")" || fail "$rel: the download page has no $(basename "$file")"
+    grep -qx "$(sha256sum "$file" | cut -d' ' -f1)" <<<"$named" ||
+      fail "$rel: the notices do not name $(basename "$file") by its SHA-256: $named"
+  done
+  on_page="$(find "$page" -maxdepth 1 -type f -exec sha256sum {} + | cut -d' ' -f1)"
+  for digest in $named; do
+    grep -qx "$digest" <<<"$on_page" || fail "$rel: the notices name a file of SHA-256 $digest that the download page lacks"
+  done
+done
+step "download pages: the program, NOTICES.txt and DOSBox Staging's source ($stand_in.tar.gz, windows-build.patch)"
 # Players get no debug information; it stays in the release's debug folder.
 sections="$(x86_64-w64-mingw32-objdump -h "$old_program")"
 grep -q '\.debug_' <<<"$sections" && fail "the players' program carries debug information"
