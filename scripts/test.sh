@@ -15,17 +15,30 @@ export CCACHE_STATSLOG="$REPO_ROOT/build/ccache-stats.log"
 rm -f "$CCACHE_STATSLOG"
 
 status=0
+# Each step's wall time, printed at the end, so that the next slow one shows itself.
+timings=()
+timed() {
+  local label="$1" start=$SECONDS
+  shift
+  "$@"
+  local code=$?
+  timings+=("$(printf '%-28s %4d s' "$label" $((SECONDS - start)))")
+  return $code
+}
 for preset in linux linux-asan linux-tsan windows windows-ubsan linux-staging windows-staging; do
   echo "== $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  if ! ctest --preset "$preset"; then
+  timed "$preset: configure" cmake --preset "$preset" >/dev/null
+  timed "$preset: build" cmake --build --preset "$preset"
+  if ! timed "$preset: test" ctest --preset "$preset"; then
     status=1
   fi
 done
 echo "== fuzz"
-if ! bash scripts/fuzz.sh "${ZOR_FUZZ_SECONDS:-60}"; then
+if ! timed "fuzz" bash scripts/fuzz.sh "${ZOR_FUZZ_SECONDS:-60}"; then
   status=1
 fi
+echo "== time per step"
+printf '%s\n' "${timings[@]}"
+printf '%-28s %4d s\n' "all, with the set-up" "$SECONDS"
 ccache --show-log-stats 2>/dev/null | grep -iE 'hit|miss' | head -3 || true
 exit $status
