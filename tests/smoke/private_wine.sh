@@ -4,15 +4,22 @@
 # clean-up can end without touching anyone else's; and the development Hall server. Source it.
 
 # Copies the shared prefix to $1. Returns 2 when there is none, 1 when it cannot be copied
-# (with cp's reason on standard error).
+# (with the copy's reason on standard error).
 private_wine_make() {
-  local shared="${ZOR_CACHE:-/var/cache/zor-ascendra}/wineprefix" attempt
+  local shared="${ZOR_CACHE:-/var/cache/zor-ascendra}/wineprefix" attempt codes
   [[ -f "$shared/system.reg" ]] || return 2
   # A Wine session of the shared prefix may be writing it: a file can change or vanish while
-  # it is copied, so a failed copy is made again.
+  # it is copied, so a failed copy is made again. The unit tests running beside this one make
+  # and remove their folders in the prefix's temporary folders all the time, and a private
+  # prefix needs none of them: those are left out, the folders themselves kept.
   for attempt in 1 2 3; do
     rm -rf "$1"
-    if cp -a "$shared" "$1" 2>"$1.cp-errors"; then
+    mkdir -p "$1"
+    (cd "$shared" && tar -c --exclude='./drive_c/users/*/Temp/*' \
+      --exclude='./drive_c/users/*/AppData/Local/Temp/*' --exclude='./drive_c/windows/temp/*' .) 2>"$1.cp-errors" |
+      (cd "$1" && tar -x) 2>>"$1.cp-errors"
+    codes=("${PIPESTATUS[@]}")
+    if ((codes[0] == 0 && codes[1] == 0)); then
       rm -f "$1.cp-errors"
       # The shared session's mode and lock belong to it.
       rm -f "$1"/.zor-wine-*
