@@ -5,6 +5,7 @@
 // "error\n{message}" to REPORT. With --hold it stops once its work folder is whole and marked,
 // writes REPORT.held and goes on when the file after --hold exists.
 #include <chrono>
+#include <cstdlib>
 #include <fmt/format.h>
 #include <optional>
 #include <string>
@@ -17,9 +18,16 @@ namespace {
 
 using namespace zor;
 
-void wait_for(const platform::Path& file) {
+// A test that failed before it wrote the file leaves its helper behind: that one gives up after
+// some minutes rather than polling for good.
+bool wait_for(const platform::Path& file) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(5);
   std::error_code ec;
-  while (!std::filesystem::exists(file, ec)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  while (!std::filesystem::exists(file, ec)) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
 }
 
 }  // namespace
@@ -45,13 +53,13 @@ int main(int argc, char** argv) {
     return path;
   };
   if (!platform::replace_file(beside(".pid"), std::to_string(platform::own_process_id()))) return 4;
-  if (go) wait_for(*go);
+  if (go && !wait_for(*go)) return 6;
   UnpackProbe probe;
   if (hold)
     probe = [&](std::string_view step) {
       if (step != "marked") return;
       (void)platform::replace_file(beside(".held"), "");
-      wait_for(*hold);
+      if (!wait_for(*hold)) std::exit(6);
     };
   const auto unpacked = ensure_unpacked(platform::Path(args[2]), payload, probe);
   const std::string text = unpacked ? fmt::format("ok\n{}", platform::display(*unpacked))
