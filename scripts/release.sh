@@ -4,7 +4,8 @@
 #
 #   scripts/release.sh --dosbox DIR --dosbox-source TEXT --digest-table FILE --key KEY.pem --out DIR [options]
 #
-#   --dosbox DIR          the Windows DOSBox Staging release folder (dosbox.exe, DLLs, doc/, resources/)
+#   --dosbox DIR|ARCHIVE  the Windows DOSBox Staging release: its folder (dosbox.exe, DLLs, doc/,
+#                         resources/) or, best, the archive it is published as (.zip, .tar.xz)
 #   --digest-table FILE   the accepted 2.22 digests, written by zor_digest_table from a genuine copy
 #   --key KEY.pem         the private release key; the program carries its public half
 #   --out DIR             where the release goes; must be empty or not exist yet
@@ -24,15 +25,16 @@
 #   --timestamp URL       an RFC 3161 timestamp server for the signature (default: none)
 #
 # Writes OUT/ZORAscendra-V.exe (the program players download), OUT/NOTICES.txt (the notices of
-# what it carries, which it carries too), OUT/debug/ (its debug information, not for players)
-# and OUT/site/ (copy it to the web server's download folder). The one time the program holds
-# is the commit's (SOURCE_DATE_EPOCH when set), so the same commit and inputs give the same
-# unsigned program.
+# what it carries, which it carries too), OUT/BUILDINFO.txt (what it was built from, for
+# scripts/verify-release.sh), OUT/debug/ (its debug information, not for players) and OUT/site/
+# (copy it to the web server's download folder). The one time the program holds is the
+# commit's (SOURCE_DATE_EPOCH when set), so the same commit and inputs give the same unsigned
+# program on any machine with the same tools.
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 usage() {
-  sed -n '2,30p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,32p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 die() {
@@ -66,7 +68,7 @@ while (($#)); do
   shift 2
 done
 [[ -n "$dosbox" && -n "$table" && -n "$key" && -n "$out" && -n "$dosbox_source" ]] || usage
-[[ -f "$dosbox/dosbox.exe" ]] || die "$dosbox holds no dosbox.exe"
+[[ -f "$dosbox" || -f "$dosbox/dosbox.exe" ]] || die "$dosbox is no archive and holds no dosbox.exe"
 [[ -f "$table" ]] || die "no digest table $table"
 [[ -f "$key" ]] || die "no key $key"
 for file in "$sign_cert" "$sign_key" "$sign_pass"; do
@@ -89,19 +91,11 @@ for preset_dir in $(sed -n 's#.*"binaryDir": "${sourceDir}/\(.*\)".*#\1#p' "$REP
   [[ "$build_dir" != "$REPO_ROOT/$preset_dir" && "$build_dir-host" != "$REPO_ROOT/$preset_dir" ]] ||
     die "$build_dir (or $build_dir-host) is the build folder of a preset"
 done
-# The compiler cache hands the compiler source paths relative to the build folder, and the debug
-# information (whose checksum the program carries) keeps them: only folders as deep below the
-# checkout as the default one give the same bytes.
-if [[ "$(dirname "$build_dir")" != "$REPO_ROOT/build" ]]; then
-  echo "release: note: $build_dir is not a folder of $REPO_ROOT/build: a rebuild there" \
-       "gives another debug link checksum than the default build folder's"
-fi
 mkdir -p "$out" "$build_dir"
 if [[ -z "$hall_version" ]]; then
   hall_version="$(sed -n 's/.*BUILTIN_DOS_VERSION = "\(.*\)";.*/\1/p' "$REPO_ROOT/src/core/dos_programs.hpp")"
   [[ -n "$hall_version" ]] || die "no BUILTIN_DOS_VERSION in src/core/dos_programs.hpp"
 fi
-jobs="${ZOR_JOBS:-2}"
 source "$REPO_ROOT/scripts/env.sh"
 
 # zor-publish runs here, so it is built for this machine.
@@ -118,23 +112,11 @@ else
   mv "$build_dir/release-key.txt.new" "$build_dir/release-key.txt"
 fi
 
-# Every setting is given on each run, so nothing of an earlier run stays in the folder's cache.
-settings=(
-  -DZOR_DISTRIBUTION=ON -DZOR_DOSBOX_DIR="$dosbox" -DZOR_DIGEST_TABLE="$table"
-  -DZOR_RELEASE_KEY_FILE="$build_dir/release-key.txt" -DZOR_LAUNCHER_VERSION="$version"
-  -DZOR_DOSBOX_SOURCE="$dosbox_source" -DZOR_SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH"
-)
-for pair in "ZOR_SITE=$site" "ZOR_UPDATE_BASE=$update_base" "ZOR_GAME_SERVER=$game_server"; do
-  if [[ -n "${pair#*=}" ]]; then settings+=("-D$pair"); else settings+=("-U${pair%%=*}"); fi
-done
 echo "release: Windows build in $build_dir"
-cmake -S "$REPO_ROOT" -B "$build_dir" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$REPO_ROOT/cmake/toolchains/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_BUILD_TESTS=OFF -DZOR_BUILD_BENCH=OFF \
-  "${settings[@]}" >"$build_dir/configure.log" ||
-  { cat "$build_dir/configure.log" >&2; die "configuring the Windows build failed"; }
-cmake --build "$build_dir" --target zor_ascendra -j "$jobs" >"$build_dir/build.log" ||
-  { tail -n 40 "$build_dir/build.log" >&2; die "building the program failed"; }
+SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" bash "$REPO_ROOT/scripts/release-program.sh" "$build_dir" \
+  --dosbox "$dosbox" --dosbox-source "$dosbox_source" --digest-table "$table" \
+  --key-text "$build_dir/release-key.txt" --version "$version" --site "$site" \
+  --update-base "$update_base" --game-server "$game_server" || die "building the program failed"
 
 built="$build_dir/bin/zor-ascendra.exe"
 version="$(sed -n 's/.*LAUNCHER_VERSION = "\(.*\)";.*/\1/p' "$build_dir/src/core/build_constants.cpp")"
@@ -147,6 +129,12 @@ notices="$(sed -n 's/^set(ZOR_NOTICES_NAME "\(.*\)")$/\1/p' "$REPO_ROOT/cmake/Zo
 [[ -n "$notices" && -f "$build_dir/src/main/$notices" ]] || die "the build made no notices file"
 cp "$build_dir/src/main/$notices" "$out/$notices"
 unsigned_sha256="$(sha256sum "$program" | cut -d' ' -f1)"
+# What a rebuilder needs, the commit first.
+cp "$build_dir/BUILDINFO.txt" "$out/BUILDINFO.txt"
+if grep -qx "uncommitted-changes: yes" "$out/BUILDINFO.txt"; then
+  echo "release: note: the checkout has changes not committed: no rebuild of" \
+       "$(sed -n 's/^commit: //p' "$out/BUILDINFO.txt") gives this program"
+fi
 
 # Signed before the update site is laid out: the launcher manifest gives the signed file's size
 # and digest. Passwords travel in files only, never on a command line.
@@ -181,7 +169,7 @@ size_of() { stat -c %s "$1"; }
 mb() { awk -v n="$1" 'BEGIN { printf "%.1f MB", n / 1e6 }'; }
 program_size=$(size_of "$program")
 payload_size=$(size_of "$build_dir/src/main/payload.zip")
-dosbox_size=$(size_of "$dosbox/dosbox.exe")
+dosbox_size=$(size_of "$(sed -n 's/^ZOR_DOSBOX_DIR:[A-Z]*=//p' "$build_dir/CMakeCache.txt")/dosbox.exe")
 rest=$((program_size - payload_size))
 goal=15000000 goal_payload=9319771
 echo "release: $program"
@@ -200,5 +188,6 @@ fi
 echo "release: SHA-256 of the unsigned program $unsigned_sha256"
 [[ -z "$sign_cert" ]] || echo "release: SHA-256 of the signed program $(sha256sum "$program" | cut -d' ' -f1)"
 echo "release: notices in $out/$notices (the payload carries them too)"
+echo "release: build information in $out/BUILDINFO.txt (scripts/verify-release.sh rebuilds a program from it)"
 echo "release: debug information in $out/debug/ ($(mb "$(size_of "$built.debug")")), not for players"
 echo "release: update site $out/site (launcher $version, Hall programs $hall_version)"
