@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds a published Windows program again from what its release's BUILDINFO.txt names (the
 # commit, with that commit's own scripts/release-program.sh) and says whether the program is
-# that build: for a signed program, whether its Authenticode digest (the digest of the unsigned
-# bytes, the one its signature covers) is the rebuild's; for an unsigned one, whether the bytes
-# are the same.
+# that build: whether its Authenticode digest (the digest of the program without its signature,
+# checksum and signature table) is the rebuild's and, for a signed program, the one its signature
+# covers. Signing changes the checksum, so a copy with the signature removed is not byte for
+# byte the rebuild.
 #
 #   scripts/verify-release.sh PROGRAM --dosbox DIR|ARCHIVE [options]
 #
@@ -113,6 +114,7 @@ else
 fi
 # The Authenticode digest in the form signing tools hand to a signer (osslsigncode extract-data).
 authenticode() {
+  rm -f "$2"
   osslsigncode extract-data -h sha256 -in "$1" -out "$2" >"$2.log" 2>&1 ||
     refuse "osslsigncode extract-data $1 failed: $(cat "$2.log")"
   openssl asn1parse -inform DER -in "$2" | sed -n 's/.*OCTET STRING *\[HEX DUMP\]://p' | tail -n1
@@ -172,21 +174,19 @@ else
 fi
 
 name="$(basename "$program")"
-if ((signed)); then
-  if [[ "$program_digest" != "$signature_digest" ]]; then
-    say "no match: $name was changed after it was signed (the digest of its bytes is $program_digest, its signature's $signature_digest)"
-    exit 1
-  fi
-  if cmp -s "$work/program.data" "$work/rebuilt.data"; then
-    say "match: the Authenticode digest of $name, which its signature covers, is the rebuild's ($rebuilt_digest)"
-    exit 0
-  fi
-  say "no match: the Authenticode digest of $name is $program_digest, the rebuild's $rebuilt_digest"
+if ((signed)) && [[ "$program_digest" != "$signature_digest" ]]; then
+  say "no match: $name was changed after it was signed (the digest of its bytes is $program_digest, its signature's $signature_digest)"
   exit 1
 fi
-if cmp -s "$program" "$rebuilt"; then
-  say "match: $name is unsigned and byte for byte the rebuild ($rebuilt_sha256)"
+if cmp -s "$work/program.data" "$work/rebuilt.data"; then
+  if ((signed)); then
+    say "match: the Authenticode digest of $name, which its signature covers, is the rebuild's ($rebuilt_digest)"
+  elif cmp -s "$program" "$rebuilt"; then
+    say "match: $name is unsigned and byte for byte the rebuild ($rebuilt_sha256)"
+  else
+    say "match: $name is unsigned; its Authenticode digest is the rebuild's ($rebuilt_digest), only its checksum or signature table differ"
+  fi
   exit 0
 fi
-say "no match: $name is unsigned and its SHA-256 $(sha256_of "$program") is not the rebuild's $rebuilt_sha256"
+say "no match: the Authenticode digest of $name is $program_digest, the rebuild's $rebuilt_digest"
 exit 1
