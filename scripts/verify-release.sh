@@ -161,8 +161,8 @@ rebuilt_digest="$(authenticode "$rebuilt" "$work/rebuilt.data")"
 rebuilt_sha256="$(sha256_of "$rebuilt")"
 
 # What the rebuild had otherwise than the release's build: the likely cause of other bytes.
-differences="$(diff <(sed '/^--- /,$d' "$buildinfo" | grep -v '^#') \
-                    <(sed '/^--- /,$d' "$work/build/BUILDINFO.txt" | grep -v '^#') || true)"
+fields() { sed '/^--- /,$d' "$1" | grep -v -e '^#' -e '^program-sha256:'; }
+differences="$(diff <(fields "$buildinfo") <(fields "$work/build/BUILDINFO.txt") || true)"
 if [[ -n "$differences" ]]; then
   say "the rebuild differs from the release's build in:"
   sed -n 's/^< /  release: /p; s/^> /  rebuild: /p' <<<"$differences"
