@@ -4,11 +4,10 @@
 #
 #   scripts/release.sh --dosbox DIR --dosbox-source TEXT --digest-table FILE --key KEY.pem --out DIR [options]
 #
-#   --dosbox DIR|ARCHIVE  the Windows DOSBox Staging release: its folder (dosbox.exe, DLLs, doc/,
-#                         resources/) or, best, the archive it is published as (.zip, .tar.xz)
+#   --dosbox DIR|ARCHIVE  the Windows DOSBox Staging release: its folder or, best, its archive (.zip)
 #   --digest-table FILE   the accepted 2.22 digests, written by zor_digest_table from a genuine copy
 #   --key KEY.pem         the private release key; the program carries its public half
-#   --out DIR             where the release goes; must be empty or not exist yet
+#   --out DIR             where the release goes (BUILDINFO.txt too); empty or not there yet
 #   --version V           the launcher's version (default: the project's)
 #   --hall-version V      the version of the Hall release made of the DOS programs
 #                         (default: the one the launcher carries, BUILTIN_DOS_VERSION)
@@ -25,16 +24,15 @@
 #   --timestamp URL       an RFC 3161 timestamp server for the signature (default: none)
 #
 # Writes OUT/ZORAscendra-V.exe (the program players download), OUT/NOTICES.txt (the notices of
-# what it carries, which it carries too), OUT/BUILDINFO.txt (what it was built from, for
-# scripts/verify-release.sh), OUT/debug/ (its debug information, not for players) and OUT/site/
-# (copy it to the web server's download folder). The one time the program holds is the
-# commit's (SOURCE_DATE_EPOCH when set), so the same commit and inputs give the same unsigned
-# program on any machine with the same tools.
+# what it carries, which it carries too), OUT/debug/ (its debug information, not for players)
+# and OUT/site/ (copy it to the web server's download folder). The one time the program holds
+# is the commit's (SOURCE_DATE_EPOCH when set), so the same commit and inputs give the same
+# unsigned program.
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 usage() {
-  sed -n '2,32p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,30p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 die() {
@@ -129,7 +127,8 @@ notices="$(sed -n 's/^set(ZOR_NOTICES_NAME "\(.*\)")$/\1/p' "$REPO_ROOT/cmake/Zo
 [[ -n "$notices" && -f "$build_dir/src/main/$notices" ]] || die "the build made no notices file"
 cp "$build_dir/src/main/$notices" "$out/$notices"
 unsigned_sha256="$(sha256sum "$program" | cut -d' ' -f1)"
-# What a rebuilder needs, the commit first.
+# What a rebuilder needs: the same commit and inputs give the same unsigned program on any
+# machine with the same tools, and scripts/verify-release.sh checks a program against it.
 cp "$build_dir/BUILDINFO.txt" "$out/BUILDINFO.txt"
 if grep -qx "uncommitted-changes: yes" "$out/BUILDINFO.txt"; then
   echo "release: note: the checkout has changes not committed: no rebuild of" \

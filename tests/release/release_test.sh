@@ -4,11 +4,8 @@
 # "new" one a patch level above, each signed with a code-signing certificate of a throw-away
 # certificate authority (the old one with a PEM certificate and key, the new one with a PKCS#12
 # file); the signatures verify against that authority and a changed byte breaks them. The old
-# release is made once more, unsigned. scripts/verify-release.sh builds the old release again as
-# a rebuilder would, from the commit's files in another folder, its build folder at another
-# depth, without the compiler cache and with the Windows libraries through another path: the
-# same program byte for byte and the same payload, so the signed program matches and one with
-# a changed byte does not. Then, under Wine on Xvfb, against a local web server holding the new
+# release is made once more, unsigned, in a second build folder: the same program byte for byte
+# and the same payload. Then, under Wine on Xvfb, against a local web server holding the new
 # release's update site:
 #   1. the old program starts with a fresh data folder, installs itself there and offers the
 #      new launcher;
@@ -18,7 +15,8 @@
 #   3. the next start of the installed program has removed the old one.
 #   release_test.sh STAGING BUILD_DIR CLOSE_HELPER KEEP_DIR
 # STAGING: the Windows DOSBox Staging release, a folder or a .tar.xz holding one. BUILD_DIR: the
-# release build folder, kept between runs (the tools build in BUILD_DIR-host). KEEP_DIR: where the
+# release build folder, kept between runs (the tools build in BUILD_DIR-host; the rebuild in
+# BUILD_DIR-again, at the same depth, so the compiles come from the cache). KEEP_DIR: where the
 # screenshots go (offer, downloading, updated; failure).
 # Exit code 77 (skipped) when a tool or the Staging release is missing.
 set -uo pipefail
@@ -150,20 +148,34 @@ step "old release $old_version made"
 release "$work/new" --build-dir "$BUILD_DIR" --version "$new_version" --sign-cert "$ca/sign.p12" \
   --sign-pass "$ca/password" || fail "release.sh (new) failed"
 step "new release $new_version made"
-# The old one again, unsigned.
-release "$work/again" --build-dir "$BUILD_DIR" || fail "release.sh (again) failed"
-step "old release made again, unsigned"
+# The same commit and inputs in another build folder, unsigned.
+release "$work/again" --build-dir "$BUILD_DIR-again" || fail "release.sh (again) failed"
+step "old release made again in $BUILD_DIR-again"
 exec 9>&-
 old_program="$work/old/ZORAscendra-$old_version.exe"
 new_name="ZORAscendra-$new_version.exe"
 [[ -f "$old_program" && -f "$work/new/$new_name" ]] || fail "release.sh made no ZORAscendra-VERSION.exe"
 cmp -s "$work/new/$new_name" "$work/new/site/$new_name" || fail "the site's program is not the release's"
 
-# --- Rebuilt elsewhere: the same bytes -------------------------------------------------------
+# --- Rebuilt: the same bytes ----------------------------------------------------------------
 again_program="$work/again/ZORAscendra-$old_version.exe"
 grep -q "the program is unsigned" "$work/again.log" || fail "the unsigned release does not say it is unsigned"
 [[ "$(unsigned_sha256 "$work/again")" == "$(sha256sum "$again_program" | cut -d' ' -f1)" ]] ||
   fail "release.sh printed another SHA-256 than its program's"
+[[ -n "$(unsigned_sha256 "$work/old")" && "$(unsigned_sha256 "$work/old")" == "$(unsigned_sha256 "$work/again")" ]] ||
+  fail "two builds of one commit gave two programs: $(unsigned_sha256 "$work/old") and $(unsigned_sha256 "$work/again")"
+cmp -s "$work/old-payload.zip" "$BUILD_DIR-again/src/main/payload.zip" || fail "two builds of one commit gave two payloads"
+cmp -s "$BUILD_DIR/src/main/payload_id.hpp" "$BUILD_DIR-again/src/main/payload_id.hpp" ||
+  fail "two builds of one commit gave two payload ids"
+# The header's time is the commit's.
+commit_time="$(TZ=UTC date -d "@$(git -C "$REPO_ROOT" log -1 --format=%ct)" '+%a %b %e %H:%M:%S %Y')"
+header_time="$(TZ=UTC x86_64-w64-mingw32-objdump -p "$again_program" | sed -n 's/^Time\/Date[[:space:]]*//p')"
+[[ "$header_time" == "$commit_time" ]] || fail "the program's header time is $header_time, not the commit's $commit_time"
+step "rebuilt: the same program ($(unsigned_sha256 "$work/again")) and payload"
+
+# --- Rebuilt elsewhere: verify-release.sh ---------------------------------------------------
+# What the release says it was built from, then the old release built again as a rebuilder
+# would: the signed program matches, and one with a changed byte does not.
 cmp -s "$work/old/BUILDINFO.txt" "$work/again/BUILDINFO.txt" || fail "two releases of one build give two BUILDINFO.txt"
 buildinfo="$work/old/BUILDINFO.txt"
 info() { sed -n "s/^$1: //p" "$buildinfo"; }
@@ -212,10 +224,6 @@ cmp -s "$work/old-payload.zip" "$rebuild/build/src/main/payload.zip" || fail "tw
 cmp -s "$BUILD_DIR/src/main/payload_id.hpp" "$rebuild/build/src/main/payload_id.hpp" ||
   fail "two builds of one commit gave two payload ids"
 grep -qF "$REPO_ROOT/src" "$rebuild/build/compile_commands.json" && fail "the rebuild compiled this checkout's files"
-# The header's time is the commit's.
-commit_time="$(TZ=UTC date -d "@$(git -C "$REPO_ROOT" log -1 --format=%ct)" '+%a %b %e %H:%M:%S %Y')"
-header_time="$(TZ=UTC x86_64-w64-mingw32-objdump -p "$rebuilt" | sed -n 's/^Time\/Date[[:space:]]*//p')"
-[[ "$header_time" == "$commit_time" ]] || fail "the program's header time is $header_time, not the commit's $commit_time"
 step "rebuilt elsewhere without the compiler cache: the same program ($(unsigned_sha256 "$work/old")) and payload"
 # The same rebuild against the unsigned release, a changed byte after signing, and that change
 # signed again: only the first is the release.
@@ -275,7 +283,7 @@ grep -q "$(sha256sum "$work/new/$new_name" | cut -d' ' -f1)" "$work/new/site/lau
   fail "launcher.txt does not give the signed program's digest: $(cat "$work/new/site/launcher.txt")"
 grep -q "$(stat -c %s "$work/new/$new_name")" "$work/new/site/launcher.txt" || fail "launcher.txt gives another size"
 # The password is in no log and was on no command line seen here.
-grep -rqF "$password" "$work"/*.log "$BUILD_DIR"/*.log && fail "a log holds the password"
+grep -rqF "$password" "$work"/*.log "$BUILD_DIR"/*.log "$BUILD_DIR-again"/*.log && fail "a log holds the password"
 step "signed: both programs verify against the test authority, a changed byte does not"
 
 # --- Notices --------------------------------------------------------------------------------
