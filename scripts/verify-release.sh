@@ -102,6 +102,17 @@ input() {
 input digest-table
 input release-key
 
+# The files to build from.
+if [[ -n "$source_dir" ]]; then
+  [[ -f "$source_dir/scripts/release-program.sh" ]] || refuse "$source_dir is no checkout of the project with scripts/release-program.sh"
+else
+  [[ "$commit" =~ ^[0-9a-f]{40}([0-9a-f]{24})?$ ]] || refuse "$buildinfo names no commit (\"$commit\"): give --source DIR"
+  [[ "$(field uncommitted-changes)" == no ]] ||
+    refuse "the release was built from changes not in commit $commit: no build of the commit gives it; give --source DIR with those changes"
+  git -C "$REPO_ROOT" cat-file -e "$commit^{commit}" 2>/dev/null ||
+    refuse "commit $commit is not in the repository at $REPO_ROOT: fetch it first"
+fi
+
 # The program: its digest as its bytes are, and the one its signature was made over.
 signature_log="$work/signature.log"
 osslsigncode verify -in "$program" >"$signature_log" 2>&1 || true
@@ -110,7 +121,7 @@ if grep -q "No signature found" "$signature_log"; then
 else
   signed=1
   signature_digest="$(sed -n '/^Current message digest/{s/^[^:]*: *\([0-9A-F]*\).*/\1/p;q}' "$signature_log")"
-  [[ -n "$signature_digest" ]] || refuse "osslsigncode cannot read the signature of $program: $(head -n3 "$signature_log")"
+  [[ -n "$signature_digest" ]] || refuse "osslsigncode cannot read $program as a signed Windows program: $(head -n3 "$signature_log" | tr '\n' ' ')"
 fi
 # The Authenticode digest in the form signing tools hand to a signer (osslsigncode extract-data).
 authenticode() {
@@ -129,16 +140,10 @@ if [[ "$(cat "$work/request" 2>/dev/null)" == "$request" && -f "$rebuilt" && -f 
 else
   rm -f "$work/request"
   if [[ -n "$source_dir" ]]; then
-    [[ -f "$source_dir/scripts/release-program.sh" ]] || refuse "$source_dir is no checkout of the project with scripts/release-program.sh"
     source_root="$(realpath "$source_dir")"
     commit_option=()
     say "building from $source_root (the release names commit $commit)"
   else
-    [[ "$commit" =~ ^[0-9a-f]{40}([0-9a-f]{24})?$ ]] || refuse "$buildinfo names no commit (\"$commit\"): give --source DIR"
-    [[ "$(field uncommitted-changes)" == no ]] ||
-      refuse "the release was built from changes not in commit $commit: no build of the commit gives it; give --source DIR with those changes"
-    git -C "$REPO_ROOT" cat-file -e "$commit^{commit}" 2>/dev/null ||
-      refuse "commit $commit is not in the repository at $REPO_ROOT: fetch it first"
     source_root="$work/source"
     rm -rf "$source_root"
     mkdir -p "$source_root"
