@@ -152,7 +152,7 @@ for file in "${used_files[@]}"; do
   [[ "$file" == /* ]] || file="$(command -v "$file" || echo "$file")"
   owner="$(dpkg-query -S "$(readlink -f "$file")" 2>/dev/null | grep -v '^diversion ' |
            sed -n '1s/^\([^:]*\)\(:[a-z0-9]*\)\{0,1\}: .*/\1/p')" || owner=""
-  if [[ -n "$owner" ]]; then packages+=("${owner%%,*}"); else packages+=("none: $file"); fi
+  if [[ -n "$owner" ]]; then packages+=("${owner%%,*}"); else packages+=("none: $(basename "$file")"); fi
 done
 win_prefix="$(cache_value ZOR_WIN_PREFIX)"
 stamps="$(dirname "$(realpath "$win_prefix")")/stamps"
@@ -174,13 +174,13 @@ stamps="$(dirname "$(realpath "$win_prefix")")/stamps"
   echo "digest-table-sha256: $(sha256_of "$table")"
   echo "release-key-sha256: $(sha256_of "$key_text")"
   echo "system: $(. /etc/os-release && echo "$PRETTY_NAME")"
-  echo "compiler: $("$cxx" --version | head -n1)"
-  echo "binutils: $("$("$cxx" -print-prog-name=ld)" --version | head -n1)"
+  echo "compiler: $("$cxx" --version | sed -n 1p)"
+  echo "binutils: $("$("$cxx" -print-prog-name=ld)" --version | sed -n 1p)"
   printf '%s\n' "${packages[@]}" | LC_ALL=C sort -u | while read -r package; do
     if [[ "$package" == none:* ]]; then
-      echo "package: $package"
+      echo "package: $package (from no Debian package)"
     else
-      echo "package: $package $(dpkg-query -W -f='${Version}' "$package")"
+      echo "package: $package $(dpkg-query -W -f='${Version}' "$package" 2>/dev/null || echo "(no version)")"
     fi
   done
   # The Windows libraries, built from Debian's source packages by scripts/win-deps.sh, whose
