@@ -1,7 +1,9 @@
 # Writes the notices of what the program carries: the Debian copyright file of every library
-# linked into it (cmake/ZorNotices.cmake), DOSBox Staging's licence with the release it is and
-# where its source is, and the texts of the licences those files name in
-# /usr/share/common-licenses, which a player's machine does not have.
+# linked into it and of every font embedded in it (cmake/ZorNotices.cmake), each named by its
+# Debian package and version, DOSBox Staging's licence with the release it is and where its source
+# is, and the texts of the licences those files name in /usr/share/common-licenses, which a
+# player's machine does not have. No folder of the build machine goes into the file: the payload
+# carries it, so the program would change with the folder the libraries were found in.
 # Inputs: PLATFORM (windows or linux), WIN_PREFIX, OUTPUT, DOSBOX_DIR (may be empty),
 # DOSBOX_SOURCE (which Staging release and where its source is).
 cmake_minimum_required(VERSION 3.25)
@@ -10,6 +12,7 @@ zor_notice_libraries("${PLATFORM}" "${WIN_PREFIX}" libraries)
 
 set(rule "================================================================================")
 set(names "")
+set(font_names "")
 set(body "")
 set(common "")
 # Adds the common licences the text in the variable named text_var refers to.
@@ -21,13 +24,23 @@ foreach(entry IN LISTS libraries)
   string(REPLACE "|" ";" cells "${entry}")
   list(GET cells 0 name)
   list(GET cells 2 copyright)
+  list(GET cells 4 kind)
   if(NOT EXISTS "${copyright}")
     message(FATAL_ERROR "No copyright file for ${name}: ${copyright} is missing (scripts/setup.sh installs it)")
   endif()
+  zor_notice_origin("${entry}" origin)
+  if(origin STREQUAL "")
+    message(FATAL_ERROR "No version known for ${name}'s Debian package (${entry}): install it, or run "
+                        "scripts/win-deps.sh, which keeps the version beside ${copyright}")
+  endif()
   file(READ "${copyright}" text)
   take_common(text)
-  list(APPEND names "${name}")
-  string(APPEND body "${rule}\n${name}\n(Debian's copyright file: ${copyright})\n${rule}\n\n${text}\n")
+  if(kind STREQUAL "font")
+    list(APPEND font_names "${name}")
+  else()
+    list(APPEND names "${name}")
+  endif()
+  string(APPEND body "${rule}\n${name}\n(Debian's copyright file of ${origin})\n${rule}\n\n${text}\n")
 endforeach()
 
 set(dosbox_part "")
@@ -66,8 +79,10 @@ foreach(path IN LISTS common)
 endforeach()
 
 list(JOIN names ", " name_list)
+list(JOIN font_names ", " font_list)
 string(CONCAT head "Notices of what ZOR Ascendra carries\n\n"
        "The program is built with: ${name_list}.\n"
+       "It carries the fonts: ${font_list}.\n"
        "Each one's copyright and licence follow as Debian ships them")
 if(DOSBOX_DIR)
   string(APPEND head "; then DOSBox Staging's")

@@ -172,12 +172,15 @@ ensure_wine_prefix() {
 # Source builds. Each build_NAME SRC BUILD installs into $PREFIX and leaves the list of
 # installed files in BUILD/install_manifest.txt (CMake writes it on install).
 
+# The libraries name their sources by the package's folder alone (curl's __FILE__ is in the
+# program's text), so no folder of this machine reaches the program.
 cmake_install() {
   local src="$1" build="$2"
   shift 2
   cmake -S "$src" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
     -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS="-ffile-prefix-map=$WORK/=" -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$WORK/=" \
     -DCMAKE_INSTALL_PREFIX="$PREFIX" \
     -DCMAKE_INSTALL_LIBDIR=lib \
     -DBUILD_SHARED_LIBS=OFF \
@@ -337,23 +340,28 @@ ensure_source_package() {
 }
 
 # The program's notices quote each library's Debian copyright file: the one of the source
-# package it was built from, kept as PREFIX/share/doc/NAME/copyright. Apart from the builds, so
-# a prefix built before this step gains the files without building anything again.
+# package it was built from, kept as PREFIX/share/doc/NAME/copyright, with the version built
+# beside it in PREFIX/share/doc/NAME/version. Apart from the builds, so a prefix built before
+# this step gains the files without building anything again.
 ensure_copyright_file() {
-  local name="$1" version dl debian dest="$PREFIX/share/doc/$1/copyright"
+  local name="$1" version dl debian doc="$PREFIX/share/doc/$1" dest="$PREFIX/share/doc/$1/copyright"
   version="$(source_version "$name")"
   dl="$DOWNLOADS/$name"
   debian="$dl/${name}_${version#*:}.debian.tar.xz"
-  if [[ -s $dest && $dest -nt $debian ]]; then return 0; fi
+  if [[ -s $dest && $dest -nt $debian && "$(cat "$doc/version" 2>/dev/null)" == "$version" ]]; then
+    return 0
+  fi
   if [[ ! -f $debian ]]; then
     rm -rf "$dl"
     mkdir -p "$dl"
     (cd "$dl" && apt-get source -q --download-only -o APT::Sandbox::User=root "$name=$version") >"$LOGS/$name-copyright.log" 2>&1 ||
       die "downloading the source package $name $version failed (log: $LOGS/$name-copyright.log)"
   fi
-  mkdir -p "${dest%/*}"
+  mkdir -p "$doc"
   tar -xJOf "$debian" debian/copyright >"$dest.tmp" || die "$debian holds no debian/copyright"
+  printf '%s\n' "$version" >"$doc/version.tmp"
   mv "$dest.tmp" "$dest"
+  mv "$doc/version.tmp" "$doc/version"
 }
 
 # ---------------------------------------------------------------------------------------

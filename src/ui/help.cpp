@@ -153,8 +153,9 @@ void draw_help(const platform::Path& data_dir, std::string_view alt) {
                           "GPL; its source is on our download page. Grimholt belongs to its owners: you need your own "
                           "copy.",
                           SITE, ZOR_EMULATOR_SITE));
-    paragraph("The launcher is built with Dear ImGui, FreeType, GLFW, libcurl, Mbed TLS, libzip, zlib, {fmt}, "
-              "JSON for Modern C++ (nlohmann/json) and, on Windows, the MinGW-w64 runtime and Windows import "
+    paragraph("The launcher carries the fonts Open Sans and DejaVu Sans Mono and is built with Dear ImGui, "
+              "FreeType, GLFW, libcurl, Mbed TLS, libzip, zlib, {fmt}, JSON for Modern C++ (nlohmann/json), on "
+              "Linux libpng and stb, and, on Windows, the MinGW-w64 runtime and Windows import "
               "libraries and the GCC runtime libraries (libstdc++, libgcc). Their copyright and licence notices, "
               "and DOSBox Staging's with the release it is and where its source is, are in NOTICES.txt: beside "
               "the program on our download page, and in the \"app\" folder where your files are kept.");

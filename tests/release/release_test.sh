@@ -304,6 +304,11 @@ grep -q '\.debug_' <<<"$sections" && fail "the players' program carries debug in
 grep -q '\.gnu_debuglink' <<<"$sections" || fail "the players' program names no debug file"
 x86_64-w64-mingw32-objdump -h "$work/old/debug/zor-ascendra.exe.debug" | grep -q '\.debug_info' ||
   fail "the kept debug file holds no debug information"
+# Nor a folder of this machine (the notices test checks the preset builds the same way).
+strings -a "$old_program" >"$work/program-strings.txt"
+for folder in "$REPO_ROOT" "$BUILD_DIR" "${ZOR_CACHE:-/var/cache/zor-ascendra}"; do
+  grep -qF "$folder" "$work/program-strings.txt" && fail "the players' program names this machine's folder $folder"
+done
 
 # --- Under Wine ---------------------------------------------------------------------------------
 # A private copy of the Wine prefix: its own wineserver, so no other test's Wine session waits
