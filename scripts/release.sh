@@ -4,10 +4,10 @@
 #
 #   scripts/release.sh --dosbox DIR --dosbox-source TEXT --digest-table FILE --key KEY.pem --out DIR [options]
 #
-#   --dosbox DIR          the Windows DOSBox Staging release folder (dosbox.exe, DLLs, doc/, resources/)
+#   --dosbox DIR|ARCHIVE  the Windows DOSBox Staging release: its folder or, best, its archive (.zip)
 #   --digest-table FILE   the accepted 2.22 digests, written by zor_digest_table from a genuine copy
 #   --key KEY.pem         the private release key; the program carries its public half
-#   --out DIR             where the release goes; must be empty or not exist yet
+#   --out DIR             where the release goes (BUILDINFO.txt too); empty or not there yet
 #   --version V           the launcher's version (default: the project's)
 #   --hall-version V      the version of the Hall release made of the DOS programs
 #                         (default: the one the launcher carries, BUILTIN_DOS_VERSION)
@@ -89,7 +89,7 @@ while (($#)); do
   shift 2
 done
 [[ -n "$dosbox" && -n "$table" && -n "$key" && -n "$out" && -n "$dosbox_source" ]] || usage
-[[ -f "$dosbox/dosbox.exe" ]] || die "$dosbox holds no dosbox.exe"
+[[ -f "$dosbox" || -f "$dosbox/dosbox.exe" ]] || die "$dosbox is no archive and holds no dosbox.exe"
 [[ -f "$table" ]] || die "no digest table $table"
 [[ -f "$key" ]] || die "no key $key"
 # A key on a token is named by its URI, not by a file.
@@ -156,19 +156,11 @@ for preset_dir in $(sed -n 's#.*"binaryDir": "${sourceDir}/\(.*\)".*#\1#p' "$REP
   [[ "$build_dir" != "$REPO_ROOT/$preset_dir" && "$build_dir-host" != "$REPO_ROOT/$preset_dir" ]] ||
     die "$build_dir (or $build_dir-host) is the build folder of a preset"
 done
-# The compiler cache hands the compiler source paths relative to the build folder, and the debug
-# information (whose checksum the program carries) keeps them: only folders as deep below the
-# checkout as the default one give the same bytes.
-if [[ "$(dirname "$build_dir")" != "$REPO_ROOT/build" ]]; then
-  echo "release: note: $build_dir is not a folder of $REPO_ROOT/build: a rebuild there" \
-       "gives another debug link checksum than the default build folder's"
-fi
 mkdir -p "$out" "$build_dir"
 if [[ -z "$hall_version" ]]; then
   hall_version="$(sed -n 's/.*BUILTIN_DOS_VERSION = "\(.*\)";.*/\1/p' "$REPO_ROOT/src/core/dos_programs.hpp")"
   [[ -n "$hall_version" ]] || die "no BUILTIN_DOS_VERSION in src/core/dos_programs.hpp"
 fi
-jobs="${ZOR_JOBS:-2}"
 source "$REPO_ROOT/scripts/env.sh"
 
 # zor-publish runs here, so it is built for this machine.
@@ -185,23 +177,11 @@ else
   mv "$build_dir/release-key.txt.new" "$build_dir/release-key.txt"
 fi
 
-# Every setting is given on each run, so nothing of an earlier run stays in the folder's cache.
-settings=(
-  -DZOR_DISTRIBUTION=ON -DZOR_DOSBOX_DIR="$dosbox" -DZOR_DIGEST_TABLE="$table"
-  -DZOR_RELEASE_KEY_FILE="$build_dir/release-key.txt" -DZOR_LAUNCHER_VERSION="$version"
-  -DZOR_DOSBOX_SOURCE="$dosbox_source" -DZOR_SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH"
-)
-for pair in "ZOR_SITE=$site" "ZOR_UPDATE_BASE=$update_base" "ZOR_GAME_SERVER=$game_server"; do
-  if [[ -n "${pair#*=}" ]]; then settings+=("-D$pair"); else settings+=("-U${pair%%=*}"); fi
-done
 echo "release: Windows build in $build_dir"
-cmake -S "$REPO_ROOT" -B "$build_dir" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$REPO_ROOT/cmake/toolchains/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_BUILD_TESTS=OFF -DZOR_BUILD_BENCH=OFF \
-  "${settings[@]}" >"$build_dir/configure.log" ||
-  { cat "$build_dir/configure.log" >&2; die "configuring the Windows build failed"; }
-cmake --build "$build_dir" --target zor_ascendra -j "$jobs" >"$build_dir/build.log" ||
-  { tail -n 40 "$build_dir/build.log" >&2; die "building the program failed"; }
+SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" bash "$REPO_ROOT/scripts/release-program.sh" "$build_dir" \
+  --dosbox "$dosbox" --dosbox-source "$dosbox_source" --digest-table "$table" \
+  --key-text "$build_dir/release-key.txt" --version "$version" --site "$site" \
+  --update-base "$update_base" --game-server "$game_server" || die "building the program failed"
 
 built="$build_dir/bin/zor-ascendra.exe"
 version="$(sed -n 's/.*LAUNCHER_VERSION = "\(.*\)";.*/\1/p' "$build_dir/src/core/build_constants.cpp")"
@@ -218,6 +198,13 @@ for i in "${!source_names[@]}"; do
     die "the notices do not name ${source_names[i]} by its SHA-256 ${source_sha256s[i]}"
 done
 unsigned_sha256="$(sha256sum "$program" | cut -d' ' -f1)"
+# What a rebuilder needs: the same commit and inputs give the same unsigned program on any
+# machine with the same tools, and scripts/verify-release.sh checks a program against it.
+cp "$build_dir/BUILDINFO.txt" "$out/BUILDINFO.txt"
+if grep -qx "uncommitted-changes: yes" "$out/BUILDINFO.txt"; then
+  echo "release: note: the checkout has changes not committed: no rebuild of" \
+       "$(sed -n 's/^commit: //p' "$out/BUILDINFO.txt") gives this program"
+fi
 
 # Signed before the update site is laid out: the launcher manifest gives the signed file's size
 # and digest. Passwords travel in files only, never on a command line.
@@ -266,7 +253,7 @@ size_of() { stat -c %s "$1"; }
 mb() { awk -v n="$1" 'BEGIN { printf "%.1f MB", n / 1e6 }'; }
 program_size=$(size_of "$program")
 payload_size=$(size_of "$build_dir/src/main/payload.zip")
-dosbox_size=$(size_of "$dosbox/dosbox.exe")
+dosbox_size=$(size_of "$(sed -n 's/^ZOR_DOSBOX_DIR:[A-Z]*=//p' "$build_dir/CMakeCache.txt")/dosbox.exe")
 rest=$((program_size - payload_size))
 goal=15000000 goal_payload=9319771
 echo "release: $program"
@@ -285,6 +272,7 @@ fi
 echo "release: SHA-256 of the unsigned program $unsigned_sha256"
 [[ -z "$sign_cert" ]] || echo "release: SHA-256 of the signed program $(sha256sum "$program" | cut -d' ' -f1)"
 echo "release: notices in $out/$notices (the payload carries them too)"
+echo "release: build information in $out/BUILDINFO.txt (scripts/verify-release.sh rebuilds a program from it)"
 echo "release: debug information in $out/debug/ ($(mb "$(size_of "$built.debug")")), not for players"
 echo "release: update site $out/site (launcher $version, Hall programs $hall_version)," \
      "with $notices and DOSBox Staging's source: ${source_names[*]:-none, a test release}"

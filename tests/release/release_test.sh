@@ -87,13 +87,9 @@ fail() {
 }
 
 # --- The two releases ---------------------------------------------------------------------
-if [[ -d "$STAGING" ]]; then
-  dosbox="$STAGING"
-else
-  tar -xJf "$STAGING" -C "$work" || fail "cannot unpack $STAGING"
-  dosbox="$(dirname "$(find "$work" -maxdepth 3 -name dosbox.exe | head -n1)")"
-fi
-[[ -f "$dosbox/dosbox.exe" ]] || fail "no dosbox.exe in $STAGING"
+# An archive goes to release.sh as it is, as a publisher gives it.
+dosbox="$(realpath "$STAGING")"
+[[ -f "$dosbox" || -f "$dosbox/dosbox.exe" ]] || fail "no dosbox.exe in $STAGING"
 
 # Test runs from two build folders of the project share the release build folder: one at a time.
 mkdir -p "$(dirname "$BUILD_DIR")"
@@ -269,6 +265,83 @@ commit_time="$(TZ=UTC date -d "@$(git -C "$REPO_ROOT" log -1 --format=%ct)" '+%a
 header_time="$(TZ=UTC x86_64-w64-mingw32-objdump -p "$again_program" | sed -n 's/^Time\/Date[[:space:]]*//p')"
 [[ "$header_time" == "$commit_time" ]] || fail "the program's header time is $header_time, not the commit's $commit_time"
 step "rebuilt: the same program ($(unsigned_sha256 "$work/again")) and payload"
+
+# --- Rebuilt elsewhere: verify-release.sh ---------------------------------------------------
+# What the release says it was built from, then the old release built again as a rebuilder
+# would: the signed program matches, and one with a changed byte does not.
+cmp -s "$work/old/BUILDINFO.txt" "$work/again/BUILDINFO.txt" || fail "two releases of one build give two BUILDINFO.txt"
+buildinfo="$work/old/BUILDINFO.txt"
+info() { sed -n "s/^$1: //p" "$buildinfo"; }
+[[ "$(info commit)" == "$(git -C "$REPO_ROOT" rev-parse HEAD)" ]] || fail "BUILDINFO.txt names commit $(info commit)"
+[[ "$(info source-date-epoch)" == "$(git -C "$REPO_ROOT" log -1 --format=%ct)" ]] ||
+  fail "BUILDINFO.txt gives SOURCE_DATE_EPOCH $(info source-date-epoch), not the commit's time"
+[[ "$(info program-sha256)" == "$(unsigned_sha256 "$work/old")" ]] || fail "BUILDINFO.txt gives another program's SHA-256"
+for line in "compiler: x86_64-w64-mingw32-g++" "binutils: GNU ld" "package: g++-mingw-w64-x86-64-posix " \
+            "package: binutils-mingw-w64-x86-64 " "package: nasm " "package: zip " "package: fonts-open-sans " \
+            "windows-library: curl " "windows-library: imgui "; do
+  grep -q "^$line" "$buildinfo" || fail "BUILDINFO.txt has no \"$line...\" line"
+done
+win_prefix="$(sed -n 's/^ZOR_WIN_PREFIX:PATH=//p' "$BUILD_DIR/CMakeCache.txt")"
+for folder in "$REPO_ROOT" "$BUILD_DIR" "$work" "$win_prefix" "$(dirname "$win_prefix")"; do
+  grep -qF "$folder" "$buildinfo" && fail "BUILDINFO.txt names $folder, a folder of this machine"
+done
+# A rebuilder's machine: the commit's files elsewhere (a copy of the working tree when it has
+# changes of its own), the build folder at another depth, no compiler cache, the libraries
+# through a link. A machine without the cache builds everything; the test runs alone.
+ln -s "$(realpath "$win_prefix")" "$work/libraries"
+source_option=()
+if grep -qx "uncommitted-changes: yes" "$buildinfo"; then
+  echo "release: the working tree has changes: rebuilding from a copy of it, not from the commit"
+  mkdir -p "$work/elsewhere/checkout"
+  git -C "$REPO_ROOT" ls-files -z -co --exclude-standard |
+    tar -C "$REPO_ROOT" --null -T - --ignore-failed-read -cf - | tar -x -C "$work/elsewhere/checkout" ||
+    fail "cannot copy the working tree"
+  source_option=(--source "$work/elsewhere/checkout")
+fi
+rebuild="$work/rebuild/deeper/still"
+verify() {
+  local log="$1"
+  shift
+  CCACHE_DISABLE=1 ZOR_WIN_PREFIX="$work/libraries" ZOR_JOBS="${ZOR_JOBS:-$(nproc)}" \
+    bash "$REPO_ROOT/scripts/verify-release.sh" "$@" --buildinfo "$buildinfo" --dosbox "$dosbox" \
+    --work "$rebuild" "${source_option[@]}" >"$log" 2>&1
+}
+verify "$work/verify-old.log" "$old_program" ||
+  { cat "$work/verify-old.log" >&2; fail "verify-release.sh finds the signed program is not the rebuild"; }
+grep -q "^verify-release: match: the Authenticode digest of ZORAscendra-$old_version.exe, which its signature covers," \
+  "$work/verify-old.log" || fail "verify-release.sh: $(cat "$work/verify-old.log")"
+rebuilt="$rebuild/build/bin/zor-ascendra.exe"
+[[ "$(sha256sum "$rebuilt" | cut -d' ' -f1)" == "$(unsigned_sha256 "$work/old")" ]] ||
+  fail "two builds of one commit gave two programs: $(unsigned_sha256 "$work/old") and $(sha256sum "$rebuilt" | cut -d' ' -f1)"
+cmp -s "$work/old-payload.zip" "$rebuild/build/src/main/payload.zip" || fail "two builds of one commit gave two payloads"
+cmp -s "$BUILD_DIR/src/main/payload_id.hpp" "$rebuild/build/src/main/payload_id.hpp" ||
+  fail "two builds of one commit gave two payload ids"
+grep -qF "$REPO_ROOT/src" "$rebuild/build/compile_commands.json" && fail "the rebuild compiled this checkout's files"
+step "rebuilt elsewhere without the compiler cache: the same program ($(unsigned_sha256 "$work/old")) and payload"
+# The same rebuild against the unsigned release, a changed byte after signing, and that change
+# signed again: only the first is the release.
+verify "$work/verify-again.log" "$again_program" ||
+  fail "verify-release.sh finds the unsigned program is not the rebuild: $(cat "$work/verify-again.log")"
+grep -q "^verify-release: match: ZORAscendra-$old_version.exe is unsigned and byte for byte the rebuild" \
+  "$work/verify-again.log" || fail "verify-release.sh: $(cat "$work/verify-again.log")"
+cp "$old_program" "$work/tampered.exe"
+offset=$(($(stat -c %s "$work/tampered.exe") / 2))
+byte="$(od -An -tu1 -j "$offset" -N1 "$work/tampered.exe" | tr -d ' ')"
+printf "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of="$work/tampered.exe" bs=1 seek="$offset" conv=notrunc 2>/dev/null
+cmp -s "$work/tampered.exe" "$old_program" && fail "the byte was not changed"
+osslsigncode remove-signature -in "$work/tampered.exe" -out "$work/tampered-unsigned.exe" >/dev/null 2>&1 &&
+  osslsigncode sign -h sha256 -certs "$ca/sign.pem" -key "$ca/sign-key.pem" -readpass "$ca/password" \
+    -in "$work/tampered-unsigned.exe" -out "$work/tampered-signed.exe" >/dev/null 2>&1 ||
+  fail "cannot sign the changed program again"
+for case in "tampered changed after it was signed" "tampered-signed the Authenticode digest of tampered-signed.exe is"; do
+  name="${case%% *}" said="${case#* }"
+  verify "$work/verify-$name.log" "$work/$name.exe"
+  code=$?
+  ((code == 1)) || fail "verify-release.sh $name.exe ended with $code, not 1: $(cat "$work/verify-$name.log")"
+  grep -q "^verify-release: no match: .*$said" "$work/verify-$name.log" ||
+    fail "verify-release.sh $name.exe: $(cat "$work/verify-$name.log")"
+done
+step "verify-release.sh: the signed and the unsigned release match, a changed byte does not, signed again or not"
 
 # --- Signed ---------------------------------------------------------------------------------
 token_program="$work/token/ZORAscendra-$old_version.exe"
