@@ -30,8 +30,8 @@
 # Environment: RUNS (default 3), UNPACK_RUNS (default 5), WITH_WINE=0 for Linux only, NO_BUILD=1
 # to take the build folders as they are (else it configures and builds linux, linux-staging and
 # windows-staging, -j2), ZOR_STAGING_ARCHIVES (as the presets), ZOR_CACHE (the Wine prefix's).
-# Needs xvfb, evilwm, x11-utils, libxtst, tesseract-ocr, unzip, dosbox, wine and python3; the Wine column needs scripts/setup.sh to have made the Wine prefix. Run it on an idle
-# machine.
+# Needs xvfb, evilwm, x11-utils, libxtst, tesseract-ocr, unzip, dosbox, wine and python3; the Wine
+# column needs scripts/setup.sh to have made the Wine prefix. Run it on an idle machine.
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 RUNS="${RUNS:-3}"
@@ -648,7 +648,7 @@ play_rows() {
       "[$(runs_of "$work/$1.$mode.floor")]"
     local screen
     screen=$(med "$work/$1.$mode.screen")
-    [[ $mode == winplay ]] && echo "        to the words alone on screen + $GREETING_MS ms: $(ms "$screen"), with the greeting" \
+    [[ $mode == winplay ]] && echo "        to the words alone on screen: $(ms "$screen"), with the greeting's $GREETING_MS ms" \
       "$(ratio "$ours" "$(awk -v f="$screen" -v g="$GREETING_MS" 'BEGIN { if (f != "") print f + g }')") [$(runs_of "$work/$1.$mode.screen")]"
   done
   echo "        $(cat "$work/$1.emulator" 2>/dev/null || true)"
