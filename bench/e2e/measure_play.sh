@@ -6,29 +6,32 @@
 #      process, so no program or Wine start counts) against `unzip -q` of the same payload.zip
 #      into the same file system: goal no slower;
 #   2. first start with a fresh data folder (unpack, self-install, first frame) to the first
-#      frame: goal on Linux under 1.5 s, under Wine printed; beside it a warm start of the
-#      installed copy, and under Wine the start of a bare Wine program;
+#      frame (its top left pixel read in-process every 2 ms, bench/ui/first_frame.sh): goal on
+#      Linux under 1.5 s, under Wine printed; beside it a warm start of the installed copy, and
+#      under Wine the start of a bare Wine program;
 #   3. PLAY to the first frame that shows the Hall's "Account name:" prompt (zor_play_watch
 #      clicks PLAY and keeps every changed frame from the Hall's connect on, each timed within a
 #      few milliseconds; tesseract reads them afterwards): Linux with the payload's Staging, Linux
 #      with Debian's classic dosbox (the plain `linux` build, which carries none and finds the
 #      installed one), and Wine with the Windows payload's Staging; each full screen and in a
 #      window, under a small window manager (evilwm) as on a desktop. Beside each run, the
-#      emulator's own floor: the same program with the same zor.conf whose autoexec only exits,
-#      to its DOS prompt (Staging's log times the shell's exit; classic's has no times, so its
-#      floor is its whole run to the end of the process). Goal: at most 1.25x the floor plus
-#      the greeting's transfer time (90 bytes at 19200 baud, 10 bits each: 47 ms). In a window,
-#      also the floor as a player sees it: the same emulator whose autoexec only writes the
-#      prompt's words, to the first frame that shows them.
+#      floor: the same emulator started directly, as by hand, with the run's own command line,
+#      zor.conf, game folder, working folder and (on Linux) environment, timed the same way from
+#      its start to the same prompt (the same watch, from the Hall's connect on). Goal: at most
+#      1.25x that floor; the launcher's own share is the difference. Printed beside it, two narrower
+#      floors: the same program whose autoexec only exits, to the shell's exit (Staging's log
+#      times it; classic's has none, so there the whole run), plus the greeting's transfer time
+#      (90 bytes at 19200 baud, 10 bits each: 47 ms), which leaves out the mount, ZORRUN.BAT, the
+#      game's loading and the modem's dial; and in a window the emulator whose autoexec only
+#      writes the prompt's words, to the first frame that shows them (watched from its start).
 # Medians over RUNS runs (UNPACK_RUNS for the unpack). Everything runs on one Xvfb display with
 # Mesa's software OpenGL; Wine runs in a private copy of the project's Wine prefix.
 #   bash bench/e2e/measure_play.sh
 # Environment: RUNS (default 3), UNPACK_RUNS (default 5), WITH_WINE=0 for Linux only, NO_BUILD=1
 # to take the build folders as they are (else it configures and builds linux, linux-staging and
 # windows-staging, -j2), ZOR_STAGING_ARCHIVES (as the presets), ZOR_CACHE (the Wine prefix's).
-# Needs xvfb, evilwm, x11-apps, x11-utils, libxtst, netpbm, tesseract-ocr, unzip, dosbox, wine and
-# python3; the Wine column needs scripts/setup.sh to have made the Wine prefix. Run it on an idle
-# machine.
+# Needs xvfb, evilwm, x11-utils, libxtst, tesseract-ocr, unzip, dosbox, wine and python3; the Wine
+# column needs scripts/setup.sh to have made the Wine prefix. Run it on an idle machine.
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 RUNS="${RUNS:-3}"
@@ -40,11 +43,13 @@ WINDOWS="$REPO_ROOT/build/windows-staging"
 ZOR_CACHE="${ZOR_CACHE:-/var/cache/zor-ascendra}"
 source "$REPO_ROOT/tests/smoke/x_session.sh"
 source "$REPO_ROOT/tests/smoke/private_wine.sh"
+source "$REPO_ROOT/bench/ui/first_frame.sh"
+FIRST_FRAME_PROBE="$LINUX/bin/zor_first_frame"
 # The programs find their emulator and DOS files themselves, as a player's do.
 unset ZOR_DOSBOX ZOR_FILES
 
 say() { echo "measure: $*" >&2; }
-for tool in Xvfb evilwm xwininfo xwd xwdtopnm pnmcut pnmtoplainpnm tesseract unzip dosbox python3; do
+for tool in Xvfb evilwm xwininfo tesseract unzip dosbox python3; do
   command -v "$tool" >/dev/null || { say "$tool is not installed"; exit 1; }
 done
 with_wine="${WITH_WINE:-1}"
@@ -64,12 +69,13 @@ build() {
 if [[ "${NO_BUILD:-0}" != 1 ]]; then
   source "$REPO_ROOT/scripts/env.sh"
   cd "$REPO_ROOT"
-  build linux zor_ascendra zor_hall_server zor_synthetic_copy_tool zor_close_window zor_play_watch
+  build linux zor_ascendra zor_hall_server zor_synthetic_copy_tool zor_close_window zor_play_watch zor_first_frame
   build linux-staging zor_ascendra zor_bench_unpack
   ((with_wine)) && build windows-staging zor_ascendra zor_bench_unpack zor_powershell_standin
 fi
 for f in "$LINUX/bin/zor-ascendra" "$LINUX/bin/zor-hall-server" "$LINUX/bin/zor_synthetic_copy" \
-         "$LINUX/bin/zor_close_window" "$LINUX/bin/zor_play_watch" "$STAGING/bin/zor-ascendra" "$STAGING/bin/zor_bench_unpack"; do
+         "$LINUX/bin/zor_close_window" "$LINUX/bin/zor_play_watch" "$LINUX/bin/zor_first_frame" \
+         "$STAGING/bin/zor-ascendra" "$STAGING/bin/zor_bench_unpack"; do
   [[ -x "$f" ]] || { say "no $f: build it first"; exit 1; }
 done
 if ((with_wine)); then
@@ -79,6 +85,7 @@ if ((with_wine)); then
 fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/zor-measure-play.XXXXXX")"
+FIRST_FRAME_DIR="$work"
 pid="" HALL_PID="" keeper_pid="" wm_pid=""
 prefix="$work/wineprefix"
 cleanup() {
@@ -88,7 +95,7 @@ cleanup() {
   private_wine_stop "$prefix"
   x_session_clean
 }
-x_session_clean_on_exit "$work" pid HALL_PID keeper_pid wm_pid
+x_session_clean_on_exit "$work" pid HALL_PID keeper_pid wm_pid FIRST_FRAME_PID
 trap cleanup EXIT
 mkdir -p "$work/home"
 "$LINUX/bin/zor_synthetic_copy" folder "$work/copy" >/dev/null
@@ -194,23 +201,6 @@ fi
 rm -rf "$work/unpack"
 
 # --- The window ------------------------------------------------------------------------------
-# The first frame paints the top left corner white (the gem of the border).
-first_frame_drawn() {
-  local pixel
-  pixel="$(xwd -silent -name "$TITLE" 2>/dev/null | xwdtopnm 2>/dev/null |
-           pnmcut -left 4 -top 4 -width 1 -height 1 2>/dev/null |
-           pnmtoplainpnm 2>/dev/null | tail -n1 | xargs)" || return 1
-  [[ "$pixel" == "255 255 255" ]]
-}
-# Waits up to $1 seconds for the first frame; 1 when it does not come or the program ends.
-wait_first_frame() {
-  local limit=$(($(now_ms) + $1 * 1000))
-  until first_frame_drawn; do
-    kill -0 "$pid" 2>/dev/null || return 1
-    (($(now_ms) > limit)) && return 1
-    sleep 0.02
-  done
-}
 # $1: kind (linux, wine), $2: data folder, then the program and its arguments. Sets pid.
 launch() {
   local kind="$1" data="$2"
@@ -223,6 +213,20 @@ launch() {
       ZOR_UPDATE_BASE="http://127.0.0.1:9/" "$@" >>"$work/program.log" 2>&1 &
   fi
   pid=$!
+}
+# Launches as launch does and waits up to $3 seconds for the first frame, which paints the top
+# left corner white (the gem of the border); sets frame_ms to the milliseconds from the start.
+# 1 when it does not come or the program ends. $1: kind, $2: data folder, $3: seconds, then the
+# program and its arguments.
+launch_to_frame() {
+  local kind="$1" data="$2" seconds="$3" start
+  shift 3
+  frame_ms=""
+  first_frame_watch "$TITLE" 4 4 "$seconds" || { say "the first-frame probe does not start"; return 1; }
+  start=$(now_ms)
+  launch "$kind" "$data" "$@"
+  first_frame_seen "$pid" || return 1
+  frame_ms=$((FIRST_FRAME_AT - start))
 }
 # Closes the window and waits for the program; a program that stays is ended.
 close_program() {
@@ -241,12 +245,10 @@ close_program() {
 # Milliseconds from the start to the first frame, or nothing. $1: key, $2: kind, $3: seconds to
 # wait, $4: the data folder, then the program and its arguments.
 time_start() {
-  local key="$1" kind="$2" seconds="$3" data="$4" start
+  local key="$1" kind="$2" seconds="$3" data="$4"
   shift 4
-  start=$(now_ms)
-  launch "$kind" "$data" "$@"
-  if wait_first_frame "$seconds"; then
-    echo $(($(now_ms) - start))
+  if launch_to_frame "$kind" "$data" "$seconds" "$@"; then
+    echo "$frame_ms"
   else
     say "$key: no first frame within $seconds s"
     tail -n 5 "$work/program.log" >&2
@@ -351,30 +353,97 @@ measure_screen_floor() {
   rm -rf "$work/floor-frames"
 }
 # The launcher's arguments after the program (under Wine, after dosbox.exe in Wine's own
-# command line) into floor_args, its configuration swapped for $4 beside it, in the same form,
-# and that configuration written: the run's own up to its autoexec, which is $5.
-#   floor_setup KEY KIND DATA CONF_NAME AUTOEXEC
-floor_setup() {
-  local key="$1" kind="$2" data="$3" name="$4" autoexec="$5" line conf_arg="" past=0 conf_next=0
+# command line), from the run's recorded command line, into floor_args. $1: key, $2: kind.
+recorded_args() {
+  local key="$1" kind="$2" line past=0
   floor_args=()
   while IFS= read -r line; do
     if ((!past)); then
       [[ "$kind" == linux || "${line,,}" == *dosbox.exe ]] && past=1
       continue
     fi
-    if ((conf_next)); then
-      conf_arg="$line"
-      local dir="${line%[/\\]*}"
-      [[ "$dir" != "$line" ]] && line="$dir${line:${#dir}:1}$name" || line="$name"
-    fi
-    conf_next=0
-    [[ "$line" == --conf || "$line" == -conf ]] && conf_next=1
     floor_args+=("$line")
   done <"$work/$key.cmdline"
+}
+# The run's arguments into floor_args, its configuration swapped for $4 beside it, in the same
+# form, and that configuration written: the run's own up to its autoexec, which is $5.
+#   floor_setup KEY KIND DATA CONF_NAME AUTOEXEC
+floor_setup() {
+  local key="$1" kind="$2" data="$3" name="$4" autoexec="$5" conf_arg="" conf_next=0 i
+  recorded_args "$key" "$kind"
+  for i in "${!floor_args[@]}"; do
+    if ((conf_next)); then
+      conf_arg="${floor_args[i]}"
+      local dir="${conf_arg%[/\\]*}"
+      [[ "$dir" != "$conf_arg" ]] && floor_args[i]="$dir${conf_arg:${#dir}:1}$name" || floor_args[i]="$name"
+    fi
+    conf_next=0
+    [[ "${floor_args[i]}" == --conf || "${floor_args[i]}" == -conf ]] && conf_next=1
+  done
   [[ -n "$conf_arg" ]] || { say "$key: no configuration in the emulator's command line"; return 1; }
   local conf="$data/${conf_arg##*[/\\]}"
   sed '/^\[autoexec\]/q' "$conf" >"$data/$name"
   echo "$autoexec" >>"$data/$name"
+}
+# Waits (at most 5 s) until the Hall has logged the close of every connection it logged, so that
+# a late "closed" line of the run before cannot start the next watch.
+hall_quiet() {
+  local i
+  for ((i = 0; i < 500; i++)); do
+    (($(grep -c '^connect$' "$work/hall.log") <= $(grep -c '^closed$' "$work/hall.log"))) && return 0
+    sleep 0.01
+  done
+  say "the Hall still holds a connection"
+}
+# The floor that answers what the launcher adds: the emulator of the run just made, started
+# directly with the run's own command line and zor.conf (so the same mount, ZORRUN.BAT, game and
+# dial), in its working folder and, on Linux, with its environment, timed as PLAY is: from the
+# start to the first frame that shows "Account name:", the frames watched from the Hall's
+# connect on. Under Wine it starts through wine itself, as a player's click on dosbox.exe would
+# start it, in the session the keeper holds. $1-$5 as measure_floor.
+measure_direct_floor() {
+  local key="$1" kind="$2" data="$3" emulator="$4" mode="$5" seconds=60 start watch_pid emulator_pid frame watch=0
+  [[ "$kind" == wine ]] && seconds=180
+  recorded_args "$key" "$kind"
+  hall_quiet
+  rm -rf "$work/direct-frames"
+  mkdir "$work/direct-frames"
+  : >"$work/direct-watch"
+  "$LINUX/bin/zor_play_watch" - 0 0 "$work/direct-frames" 1000 "$work/hall.log" $((seconds * 1000)) \
+    >"$work/direct-watch" &
+  watch_pid=$!
+  until [[ -s "$work/direct-watch" ]]; do sleep 0.001; done
+  start=$(now_ms)
+  if [[ "$kind" == wine ]]; then
+    (cd "$data" && HOME="$work/home" WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+      exec wine "$emulator" "${floor_args[@]}" >"$work/direct.log" 2>&1 </dev/null) &
+  else
+    local environment=()
+    mapfile -d '' -t environment <"$work/$key.environ"
+    ((${#environment[@]})) || environment=("HOME=$work/home" "DISPLAY=$DISPLAY" "PATH=$PATH")
+    (cd "$(cat "$work/$key.cwd")" && exec env -i "${environment[@]}" "$emulator" "${floor_args[@]}" \
+      >"$work/direct.log" 2>&1 </dev/null) &
+  fi
+  emulator_pid=$!
+  wait "$watch_pid" || watch=$?
+  if [[ "$kind" == wine ]]; then
+    mapfile -t emulators < <(wine_pids dosbox.exe)
+    ((${#emulators[@]})) && kill "${emulators[@]}" 2>/dev/null
+  fi
+  kill "$emulator_pid" 2>/dev/null
+  wait "$emulator_pid" 2>/dev/null || true
+  if ((watch == 0)); then
+    frame="$(first_prompt_frame "$work/direct-frames")"
+    if [[ -n "$frame" ]]; then
+      echo $((frame - start)) >>"$work/$key.$mode.direct"
+    else
+      say "$key: the emulator started directly showed no \"Account name:\" within 1 s of the connect"
+    fi
+  else
+    say "$key: the emulator started directly did not call the Hall (watch exit code $watch); it said:"
+    tail -n 5 "$work/direct.log" >&2 || true
+  fi
+  rm -rf "$work/direct-frames"
 }
 # The emulator's own floor in ms, from the run just made: the same program with the same
 # zor.conf whose autoexec only exits, started as the launcher starts it. $1: key, $2: kind,
@@ -427,8 +496,7 @@ measure_play() {
   local key="$1" kind="$2" seconds="$3" data="$4" copy="$5" r start before emulators limit frame emulator
   shift 5
   # The player adds the game copy.
-  launch "$kind" "$data" "$@" "$copy"
-  wait_first_frame "$seconds" || say "$key: no first frame when adding the game copy"
+  launch_to_frame "$kind" "$data" "$seconds" "$@" "$copy" || say "$key: no first frame when adding the game copy"
   close_program
   # The one setting a player changes to reach this server; each run plays full screen (the
   # default) and in a window.
@@ -449,17 +517,19 @@ EOF2
   : >"$work/$key.winplay.floor"
   : >"$work/$key.play.screen"
   : >"$work/$key.winplay.screen"
+  : >"$work/$key.play.direct"
+  : >"$work/$key.winplay.direct"
   local mode
   for ((r = 1; r <= 2 * RUNS; r++)); do
     mode=$( ((r % 2)) && echo play || echo winplay)
     set_screen "$mode"
-    launch "$kind" "$data" "$@"
-    if ! wait_first_frame "$seconds"; then
+    if ! launch_to_frame "$kind" "$data" "$seconds" "$@"; then
       say "$key: no window to play from"
       close_program
       continue
     fi
     sleep 0.5
+    hall_quiet
     # PLAY, in the middle of the big button right of the picture. The watch clicks it and, from
     # the Hall's connect on (its log grows), keeps the frames of the next second: the prompt
     # comes with the greeting, some tens of milliseconds after the connect.
@@ -484,6 +554,10 @@ EOF2
       fi
       echo "$emulator" >"$work/$key.emulator"
       tr '\0' '\n' <"/proc/${emulators[0]}/cmdline" >"$work/$key.cmdline" 2>/dev/null || true
+      if [[ "$kind" == linux ]]; then
+        readlink "/proc/${emulators[0]}/cwd" >"$work/$key.cwd" 2>/dev/null || echo "$data" >"$work/$key.cwd"
+        cat "/proc/${emulators[0]}/environ" >"$work/$key.environ" 2>/dev/null || true
+      fi
       kill "${emulators[@]}" 2>/dev/null || true
     fi
     sleep 1
@@ -503,6 +577,7 @@ EOF2
       # In full screen the words come before the switch, which leaves the screen black until DOS
       # writes again: there is nothing to see in a run that writes once.
       [[ "$mode" == winplay ]] && measure_screen_floor "$key" "$kind" "$data" "$emulator" "$mode"
+      measure_direct_floor "$key" "$kind" "$data" "$emulator" "$mode"
     fi
   done
 }
@@ -510,8 +585,7 @@ EOF2
 say "PLAY: Linux, the payload's DOSBox Staging"
 measure_play linux linux 180 "$work/linux.data" "$work/copy" "$work/linux.data/ZOR Ascendra"
 say "PLAY: Linux, Debian's dosbox"
-launch linux "$work/classic.data" "$LINUX/bin/zor-ascendra"
-wait_first_frame 60 || say "classic: no first frame"
+launch_to_frame linux "$work/classic.data" 60 "$LINUX/bin/zor-ascendra" || say "classic: no first frame"
 close_program
 measure_play classic linux 120 "$work/classic.data" "$work/copy" "$work/classic.data/ZOR Ascendra"
 if ((with_wine)); then
@@ -561,17 +635,21 @@ play_rows() {
   for mode in play winplay; do
     name="$2, full screen"
     [[ $mode == winplay ]] && name="      in a window"
-    local ours floor goal
+    local ours direct exit_floor exit_goal share
     ours=$(med "$work/$1.$mode")
-    floor=$(med "$work/$1.$mode.floor")
-    goal=$(awk -v f="$floor" -v g="$GREETING_MS" 'BEGIN { if (f != "") print f + g }')
-    row "$name" "$(ms "$ours")" "<= 1.25x (floor $(ms "$floor") + $GREETING_MS)" \
-      "$(at_most "$(ratio "$ours" "$goal" | tr -d x)" 1.25) ($(ratio "$ours" "$goal"))"
-    echo "        [$(runs_of "$work/$1.$mode")] [floor: $(runs_of "$work/$1.$mode.floor")]"
+    direct=$(med "$work/$1.$mode.direct")
+    share=$(awk -v a="$ours" -v b="$direct" 'BEGIN { if (a != "" && b != "") printf "%+d ms", a - b; else print "-" }')
+    row "$name" "$(ms "$ours")" "<= 1.25x the emulator alone ($(ms "$direct"))" \
+      "$(at_most "$(ratio "$ours" "$direct" | tr -d x)" 1.25) ($(ratio "$ours" "$direct"), $share)"
+    echo "        [PLAY: $(runs_of "$work/$1.$mode")] [the emulator alone: $(runs_of "$work/$1.$mode.direct")]"
+    exit_floor=$(med "$work/$1.$mode.floor")
+    exit_goal=$(awk -v f="$exit_floor" -v g="$GREETING_MS" 'BEGIN { if (f != "") print f + g }')
+    echo "        to the exit-only run's shell exit + $GREETING_MS ms: $(ms "$exit_goal"), $(ratio "$ours" "$exit_goal")" \
+      "[$(runs_of "$work/$1.$mode.floor")]"
     local screen
     screen=$(med "$work/$1.$mode.screen")
-    [[ $mode == winplay ]] && echo "        the emulator alone to the same words on screen: $(ms "$screen") [$(runs_of "$work/$1.$mode.screen")];" \
-      "with the greeting $(ratio "$ours" "$(awk -v f="$screen" -v g="$GREETING_MS" 'BEGIN { if (f != "") print f + g }')")"
+    [[ $mode == winplay ]] && echo "        to the words alone on screen: $(ms "$screen"), with the greeting's $GREETING_MS ms" \
+      "$(ratio "$ours" "$(awk -v f="$screen" -v g="$GREETING_MS" 'BEGIN { if (f != "") print f + g }')") [$(runs_of "$work/$1.$mode.screen")]"
   done
   echo "        $(cat "$work/$1.emulator" 2>/dev/null || true)"
 }

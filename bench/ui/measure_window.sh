@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Measures the real window under Xvfb (Mesa's llvmpipe) against a floor: a bare Dear ImGui window
-# of the same size that redraws as often (zor_bench_floor_window). At display scale 1 and 2
+# Measures the real window under Xvfb (Mesa's llvmpipe) against a floor: the least a window does,
+# one of the same size that only clears and swaps as often as the launcher redraws
+# (zor_bench_floor_window). At display scale 1 and 2
 # (Xft.dpi 96 and 192, which GLFW reads as the content scale) it prints, from one run:
-#   - warm start to first frame, medians of alternating starts: goal launcher <= 1.15x the floor;
-#   - CPU while idle on the main screen, where the Hall picture animates: goal <= 1.2x the floor;
+#   - warm start to first frame, medians of alternating starts: goal launcher <= 1.15x the floor
+#     (the top left pixel read in-process every 2 ms, bench/ui/first_frame.sh);
+#   - CPU while idle on the main screen, where the Hall picture animates, from the kernel's count
+#     in nanoseconds: goal <= 1.2x the floor;
 #   - resident memory on the main screen: goal <= the floor + 12 MiB;
 # then scale 2 against scale 1: the launcher's start and idle CPU, each as a ratio to the floor,
 # no more than 10 % worse (the floor itself costs more at scale 2: four times the pixels), and
 # once that the help page with no input draws nothing.
 #   bench/ui/measure_window.sh [BUILD_DIR]      (default build/linux)
 # Environment: STARTS (default 7 a program), IDLE_SECONDS (default 20), SCALES (default "1 2").
-# Needs xvfb, x11-xserver-utils, x11-apps, x11-utils, xdotool and netpbm. Run it on an idle machine.
+# Needs xvfb, x11-xserver-utils, x11-utils, xdotool and python3. Run it on an idle machine.
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="${1:-$REPO_ROOT/build/linux}"
@@ -22,14 +25,17 @@ STARTS="${STARTS:-7}"
 IDLE_SECONDS="${IDLE_SECONDS:-20}"
 SCALES="${SCALES:-1 2}"
 source "$REPO_ROOT/tests/smoke/x_session.sh"
+source "$REPO_ROOT/bench/ui/first_frame.sh"
+FIRST_FRAME_PROBE="$BUILD/bin/zor_first_frame"
 
-for tool in Xvfb xrdb xwd xwdtopnm pnmcut pnmtoplainpnm xdotool; do
+for tool in Xvfb xrdb xdotool python3; do
   command -v "$tool" >/dev/null || { echo "measure: $tool is not installed" >&2; exit 1; }
 done
 
 work="$(mktemp -d)"
+FIRST_FRAME_DIR="$work"
 pid=""
-x_session_clean_on_exit "$work" pid
+x_session_clean_on_exit "$work" pid FIRST_FRAME_PID
 mkdir -p "$work/home"
 "$BUILD/bin/zor_synthetic_copy" folder "$work/copy" >/dev/null
 
@@ -48,43 +54,49 @@ close() {
   x_wait_exit "$pid" 20 || true
   pid=""
 }
-# Both first frames paint the top left corner white: the launcher's gem, the floor's mark.
-# $1: the window's title, $2: the display scale.
-first_frame_drawn() {
-  local pixel spot=$((4 * $2))
-  pixel="$(xwd -silent -name "$1" 2>/dev/null | xwdtopnm 2>/dev/null |
-           pnmcut -left "$spot" -top "$spot" -width 1 -height 1 2>/dev/null |
-           pnmtoplainpnm 2>/dev/null | tail -n1 | xargs)" || return 1
-  [[ "$pixel" == "255 255 255" ]]
-}
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# The CPU time of process $1 in nanoseconds, all its threads, as the kernel counts it: the ticks
+# of /proc/PID/stat are 10 ms samples, coarse for a window that idles at half a per cent.
+cpu_ns() {
+  python3 - "$1" <<'EOF2'
+import ctypes, sys
+class Timespec(ctypes.Structure):
+    _fields_ = [("sec", ctypes.c_long), ("nsec", ctypes.c_long)]
+libc = ctypes.CDLL(None)
+clock, t = ctypes.c_int(), Timespec()
+if libc.clock_getcpuclockid(int(sys.argv[1]), ctypes.byref(clock)) or libc.clock_gettime(clock, ctypes.byref(t)):
+    sys.exit(1)
+print(t.sec * 10**9 + t.nsec)
+EOF2
+}
 rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
 now_ms() { date +%s%3N; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Milliseconds from start to first frame. $1: title, $2: scale, then the program and arguments.
-time_start() {
-  local title="$1" scale="$2" start
+# Starts the program and waits for its first frame: both paint the top left corner white, the
+# launcher's gem and the floor's mark. Sets pid, and frame_ms to the milliseconds from the start.
+# $1: the window's title, $2: the display scale, then the program and its arguments.
+start_to_frame() {
+  local title="$1" spot=$((4 * $2)) start
   shift 2
+  first_frame_watch "$title" "$spot" "$spot" 30 || { echo "measure: the first-frame probe does not start" >&2; exit 1; }
   start=$(now_ms)
   launch "$@"
-  until first_frame_drawn "$title" "$scale"; do
-    (($(now_ms) - start > 30000)) && { echo "measure: no first frame of $title" >&2; exit 1; }
-    sleep 0.01
-  done
-  echo $(($(now_ms) - start))
+  first_frame_seen "$pid" || { echo "measure: no first frame of $title" >&2; exit 1; }
+  frame_ms=$((FIRST_FRAME_AT - start))
 }
 # "CPU% RSS_KIB" over IDLE_SECONDS of the running program, the pointer off the window.
 idle_figures() {
   xdotool mousemove 2500 1500
   sleep 2
-  local hz before after
-  hz=$(getconf CLK_TCK)
-  before=$(ticks "$pid")
+  local before after from to
+  from=$(date +%s%N)
+  before=$(cpu_ns "$pid")
   sleep "$IDLE_SECONDS"
-  after=$(ticks "$pid")
-  awk -v t=$((after - before)) -v hz="$hz" -v s="$IDLE_SECONDS" -v rss="$(rss_kib "$pid")" \
-    'BEGIN { printf "%.3f %d\n", 100 * t / hz / s, rss }'
+  after=$(cpu_ns "$pid")
+  to=$(date +%s%N)
+  awk -v t=$((after - before)) -v wall=$((to - from)) -v rss="$(rss_kib "$pid")" \
+    'BEGIN { printf "%.3f %d\n", 100 * t / wall, rss }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", (b > 0) ? a / b : 0 }'; }
 verdict() { awk -v v="$1" -v goal="$2" 'BEGIN { print (v <= goal) ? "met" : "NOT MET" }'; }
@@ -96,24 +108,23 @@ for scale in $SCALES; do
   rm -rf "$work/data" "$work/home/.local"
   # A first start unpacks the payload and installs the program; a warm start is a later start of
   # the installed copy, as through its shortcut.
-  launch "$PROGRAM" "$work/copy"
-  x_wait_window "$TITLE" 30 >/dev/null
-  until first_frame_drawn "$TITLE" "$scale"; do sleep 0.05; done
+  start_to_frame "$TITLE" "$scale" "$PROGRAM" "$work/copy"
   close "$TITLE"
 
   : >"$work/launcher.ms"
   : >"$work/floor.ms"
   for ((run = 1; run <= STARTS; run++)); do
-    time_start "$TITLE" "$scale" "$work/data/ZOR Ascendra" >>"$work/launcher.ms"
+    start_to_frame "$TITLE" "$scale" "$work/data/ZOR Ascendra"
+    echo "$frame_ms" >>"$work/launcher.ms"
     close "$TITLE"
-    time_start "$FLOOR_TITLE" "$scale" "$FLOOR" >>"$work/floor.ms"
+    start_to_frame "$FLOOR_TITLE" "$scale" "$FLOOR"
+    echo "$frame_ms" >>"$work/floor.ms"
     close "$FLOOR_TITLE"
   done
   launcher_ms=$(median <"$work/launcher.ms")
   floor_ms=$(median <"$work/floor.ms")
 
-  launch "$work/data/ZOR Ascendra"
-  until first_frame_drawn "$TITLE" "$scale"; do sleep 0.05; done
+  start_to_frame "$TITLE" "$scale" "$work/data/ZOR Ascendra"
   read -r launcher_cpu launcher_rss < <(idle_figures)
   if [[ $scale == "${SCALES%% *}" ]]; then
     # The help page asks for no frames when nothing happens.
@@ -126,8 +137,7 @@ for scale in $SCALES; do
     help_ticks=$(($(ticks "$pid") - before))
   fi
   close "$TITLE"
-  launch "$FLOOR"
-  until first_frame_drawn "$FLOOR_TITLE" "$scale"; do sleep 0.05; done
+  start_to_frame "$FLOOR_TITLE" "$scale" "$FLOOR"
   read -r floor_cpu floor_rss < <(idle_figures)
   close "$FLOOR_TITLE"
   x_session_stop

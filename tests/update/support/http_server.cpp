@@ -197,14 +197,18 @@ bool HttpServer::respond(Stream& stream, const Reply& reply) {
   const bool keep = !reply.close_delimited && !reply.stall_midway && !reply.declared_length;
   if (!keep) head += "Connection: close\r\n";
   head += "\r\n";
-  if (!stream.write(head)) return false;
+  // Head and body go out in one write: a second small send would wait for the client's delayed
+  // ACK of the first, some 40 ms a response on a kept-alive connection.
+  std::string response = std::move(head);
   if (reply.stall_midway) {
-    stream.write(std::string_view(reply.body).substr(0, reply.body.size() / 2));
+    response += std::string_view(reply.body).substr(0, reply.body.size() / 2);
+    stream.write(response);
     std::unique_lock lock(mutex_);
     stop_signal_.wait(lock, [this] { return stopping_; });
     return false;
   }
-  return stream.write(reply.body) && keep;
+  response += reply.body;
+  return stream.write(response) && keep;
 }
 
 }  // namespace zor::test

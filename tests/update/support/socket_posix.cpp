@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,7 +34,11 @@ bool readable(Handle handle, int ms) {
 
 Handle accept_one(Handle listener) {
   const int fd = ::accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_CLOEXEC);
-  return fd < 0 ? NO_SOCKET : fd;
+  if (fd < 0) return NO_SOCKET;
+  // A response's last small segment leaves at once, not after the ACK of the one before.
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return fd;
 }
 
 long receive(Handle handle, char* buffer, std::size_t size) {

@@ -44,7 +44,11 @@ bool readable(Handle handle, int ms) {
 
 Handle accept_one(Handle listener) {
   const SOCKET s = ::accept(sock(listener), nullptr, nullptr);
-  return s == INVALID_SOCKET ? NO_SOCKET : static_cast<Handle>(s);
+  if (s == INVALID_SOCKET) return NO_SOCKET;
+  // A response's last small segment leaves at once, not after the ACK of the one before.
+  const BOOL on = TRUE;
+  ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+  return static_cast<Handle>(s);
 }
 
 long receive(Handle handle, char* buffer, std::size_t size) {
