@@ -58,16 +58,19 @@ mode_file="$WINEPREFIX/.zor-wine-mode"
 # copied into the pipe until the program exits; a process that inherits it holds only the file.
 # Output to a file goes there directly, so it is whole when the program's exit is seen.
 relay="$(mktemp -d)"
-# $$ is the program once exec has replaced this shell.
+# $$ is the program once exec has replaced this shell. Each copier reads through a descriptor
+# opened here: a background command makes its own redirections later, maybe after the removal.
 if [[ -p /dev/stdout || -S /dev/stdout ]]; then
   : >"$relay/out"
-  tail -s 0.1 -c +1 -f --pid=$$ <"$relay/out" &
-  exec >"$relay/out"
+  exec 9<"$relay/out"
+  tail -s 0.1 -c +1 -f --pid=$$ <&9 9<&- &
+  exec >"$relay/out" 9<&-
 fi
 if [[ -p /dev/stderr || -S /dev/stderr ]]; then
   : >"$relay/err"
-  tail -s 0.1 -c +1 -f --pid=$$ <"$relay/err" >&2 &
-  exec 2>"$relay/err"
+  exec 9<"$relay/err"
+  tail -s 0.1 -c +1 -f --pid=$$ <&9 9<&- >&2 &
+  exec 2>"$relay/err" 9<&-
 fi
 rm -rf "$relay"
 exec wine "$@"
