@@ -50,4 +50,27 @@ mode_file="$WINEPREFIX/.zor-wine-mode"
   wine cmd.exe /c exit </dev/null >/dev/null 2>&1 8>&- || true
 ) 8>"$WINEPREFIX/.zor-wine-run.lock"
 
+# Wine's processes that outlive the program can inherit its output: the session's desktop process
+# (explorer.exe /desktop) is started, with its stderr, by the first program that needs a desktop
+# whenever the desktop has closed (a second after its last program), and it stays while any other
+# program of the session uses it. Holding a pipe, it would keep the reader (ctest) waiting long
+# after the program ended. So output to a pipe goes through a file of the program's own that is
+# copied into the pipe until the program exits; a process that inherits it holds only the file.
+# Output to a file goes there directly, so it is whole when the program's exit is seen.
+relay="$(mktemp -d)"
+# $$ is the program once exec has replaced this shell. Each copier reads through a descriptor
+# opened here: a background command makes its own redirections later, maybe after the removal.
+if [[ -p /dev/stdout || -S /dev/stdout ]]; then
+  : >"$relay/out"
+  exec 9<"$relay/out"
+  tail -s 0.1 -c +1 -f --pid=$$ <&9 9<&- &
+  exec >"$relay/out" 9<&-
+fi
+if [[ -p /dev/stderr || -S /dev/stderr ]]; then
+  : >"$relay/err"
+  exec 9<"$relay/err"
+  tail -s 0.1 -c +1 -f --pid=$$ <&9 9<&- >&2 &
+  exec 2>"$relay/err" 9<&-
+fi
+rm -rf "$relay"
 exec wine "$@"
