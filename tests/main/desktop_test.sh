@@ -75,6 +75,8 @@ launch() {
   local data="$1" program="$2"
   shift 2
   touch "$work/before-start"
+  # The stand-in's log then tells which start ran it, and how that went.
+  echo "-- start of ${program#"$work"/} for ${data#"$work"/}" >>"$work/powershell.log"
   ZOR_DATA="$(windows_path "$data")" ZOR_UPDATE_BASE="http://127.0.0.1:9/" \
     wine "$program" "$@" >>"$work/out.log" 2>&1 &
   pid=$!
@@ -142,7 +144,7 @@ no_error_status() {
 check_shortcut() {
   local read
   if ! read="$(wine "$READER" "$(windows_path "$1")" 2>&1)"; then
-    fail "$1 cannot be read: $read; the PowerShell stand-in said: $(cat "$work/powershell.log" 2>/dev/null || echo nothing)"
+    fail "$1 cannot be read: $read; its folder holds: $(ls -A "$(dirname "$1")" | tr "\n" "|"); the PowerShell stand-in's log: $(tr "\n" "|" <"$work/powershell.log")"
     return
   fi
   local expected

@@ -41,18 +41,22 @@ std::string utf8(std::wstring_view text) {
   return out;
 }
 
-void say(std::string_view message) {
-  const std::string text = "powershell stand-in: " + std::string(message) + "\n";
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-  // The launcher starts it with no console, so its standard error goes nowhere: a test that
-  // wants the reasons names a file for them.
+// The launcher starts it with no console, so its standard error goes nowhere: a test that wants
+// the reasons names a file for them.
+void log_line(const std::string& text) {
   if (const wchar_t* log = _wgetenv(L"ZOR_STANDIN_LOG"); log != nullptr && *log != L'\0') {
     if (FILE* file = _wfopen(log, L"ab")) {
       std::fwrite(text.data(), 1, text.size(), file);
       std::fclose(file);
     }
   }
+}
+
+void say(std::string_view message) {
+  const std::string text = "powershell stand-in: " + std::string(message) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+  log_line(text);
 }
 void say(std::wstring_view message) { say(utf8(message)); }
 
@@ -389,15 +393,23 @@ int main() {
     return 1;
   }
 
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
-    say(L"COM cannot start");
+  if (const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(hr)) {
+    say(L"COM cannot start: " + hresult_text(hr));
     return 1;
   }
   bool last_ok = true;
+  std::size_t failed = 0;
   {
     Runner runner;
-    for (const auto& statement : statements) last_ok = runner.run(statement);
+    for (const auto& statement : statements) {
+      last_ok = runner.run(statement);
+      if (!last_ok) ++failed;
+    }
   }
   CoUninitialize();
+  // In the log only, as PowerShell prints nothing for a script that went well: a run whose
+  // statements all worked is told from one that never came.
+  log_line("powershell stand-in: ran " + std::to_string(statements.size()) + " statements, " +
+           std::to_string(failed) + " failed\n");
   return last_ok ? 0 : 1;
 }
