@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Run a Windows program under Wine with the project's Wine prefix, headless by default.
-# Used as CMAKE_CROSSCOMPILING_EMULATOR, so stdio and the exit code pass straight through.
+# Used as CMAKE_CROSSCOMPILING_EMULATOR, so stdio and the exit code pass through.
 set -euo pipefail
 
 if [[ $# -lt 1 ]]; then
