@@ -81,7 +81,7 @@ launch() {
     wine "$program" "$@" >>"$work/out.log" 2>&1 &
   pid=$!
   if ! x_wait_window "$TITLE" 120 >/dev/null; then
-    fail "no window titled \"$TITLE\" within 120 s"
+    fail "no window titled \"$TITLE\" within 120 s; $(prefix_processes)"
     stop_program
     return 1
   fi
@@ -98,6 +98,16 @@ launch() {
   sleep 1
   xdotool windowfocus --sync "$(x_window_id "$TITLE")" 2>/dev/null
   return 0
+}
+# What runs in the prefix, for a failure that waited for a program: each process with the states
+# of its threads (R running, S waiting, D in the kernel, Z ended).
+prefix_processes() {
+  local p states
+  printf 'the program %s; the prefix runs:' "$(kill -0 "$pid" 2>/dev/null && echo "still runs" || echo "has ended")"
+  for p in $(private_wine_pids "$prefix" .); do
+    states="$(cat /proc/"$p"/task/*/stat 2>/dev/null | awk '{ printf "%s", $3 }')"
+    printf ' %s[%s]' "$(tr '\0' ' ' </proc/"$p"/cmdline 2>/dev/null | tr -s ' ' | cut -c1-60)" "$states"
+  done
 }
 # A program that failed a step goes, so that the next step starts with no window of it.
 stop_program() {
