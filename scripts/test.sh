@@ -4,6 +4,11 @@
 # the Windows build under Wine, plain and with UndefinedBehaviorSanitizer in trap mode, the
 # builds that carry DOSBox Staging with their end-to-end tests (the Windows program plays, updates
 # and is released under Wine), and a short run of every fuzz target.
+#
+# Most of a test run is waiting (for Wine, a window, a game), so each preset's tests start as soon
+# as it is built and run beside the builds of the next presets and the fuzz targets. The builds
+# run at a lower priority than the tests, and the fuzz targets lower still: they take the time the
+# tests leave, and a test's deadline never waits for a compiler.
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$REPO_ROOT"
@@ -13,31 +18,79 @@ source scripts/env.sh
 mkdir -p build
 export CCACHE_STATSLOG="$REPO_ROOT/build/ccache-stats.log"
 rm -f "$CCACHE_STATSLOG"
+logs="$REPO_ROOT/build/test-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
 
+# The presets in build order: the one whose tests take longest to run comes early.
+presets=(linux windows-staging windows linux-asan windows-ubsan linux-tsan linux-staging)
 status=0
-# Each step's wall time, printed at the end, so that the next slow one shows itself.
+# Each step's start, end and length in seconds since the start, printed at the end, so that the
+# next slow one shows itself; steps overlap.
 timings=()
-timed() {
-  local label="$1" start=$SECONDS
-  shift
-  "$@"
-  local code=$?
-  timings+=("$(printf '%-28s %4d s' "$label" $((SECONDS - start)))")
-  return $code
+record() {  # LABEL START
+  timings+=("$(printf '%-28s %4d s .. %4d s  %4d s' "$1" "$2" "$SECONDS" $((SECONDS - $2)))")
 }
-for preset in linux linux-asan linux-tsan windows windows-ubsan linux-staging windows-staging; do
-  echo "== $preset"
-  timed "$preset: configure" cmake --preset "$preset" >/dev/null
-  timed "$preset: build" cmake --build --preset "$preset"
-  if ! timed "$preset: test" ctest --preset "$preset"; then
+declare -A running_label running_start running_log
+
+# Starts a background step; its output goes to a log that is printed when it ends.
+start_step() {  # LABEL LOG COMMAND...
+  local label="$1" log="$2"
+  shift 2
+  "$@" >"$log" 2>&1 &
+  running_label[$!]="$label"
+  running_start[$!]=$SECONDS
+  running_log[$!]="$log"
+  echo "== $label: started"
+}
+# Waits for one background step, prints its output, and notes a failure.
+finish_one() {
+  local pid code=0
+  wait -n -p pid || code=$?
+  echo "== ${running_label[$pid]}: $( ((code == 0)) && echo passed || echo "FAILED (exit code $code)")"
+  cat "${running_log[$pid]}"
+  record "${running_label[$pid]}" "${running_start[$pid]}"
+  ((code == 0)) || status=1
+  unset "running_label[$pid]" "running_start[$pid]" "running_log[$pid]"
+}
+# Prints the output of steps that have ended, without waiting for the others.
+finish_ended() {
+  local pid
+  for pid in "${!running_label[@]}"; do
+    kill -0 "$pid" 2>/dev/null || finish_one
+  done
+}
+
+build() {  # PRESET
+  local start=$SECONDS
+  echo "== $1: build"
+  nice -n 10 cmake --preset "$1" >/dev/null || return 1
+  nice -n 10 cmake --build --preset "$1" || return 1
+  record "$1: configure and build" "$start"
+}
+
+for preset in "${presets[@]}"; do
+  if build "$preset"; then
+    start_step "$preset: test" "$logs/$preset.log" ctest --preset "$preset"
+  else
     status=1
   fi
+  finish_ended
+  # The fuzz targets run for a minute each whatever else runs: started early, they use the time
+  # the other steps wait.
+  if [[ $preset == linux ]]; then
+    if build fuzz; then
+      start_step "fuzz" "$logs/fuzz.log" nice -n 19 bash scripts/fuzz.sh "${ZOR_FUZZ_SECONDS:-60}"
+    else
+      status=1
+    fi
+  fi
 done
-echo "== fuzz"
-if ! timed "fuzz" bash scripts/fuzz.sh "${ZOR_FUZZ_SECONDS:-60}"; then
-  status=1
-fi
-echo "== time per step"
+while ((${#running_label[@]})); do
+  finish_one
+done
+
+echo "== time per step (seconds since the start)"
 printf '%s\n' "${timings[@]}"
 printf '%-28s %4d s\n' "all, with the set-up" "$SECONDS"
 ccache --show-log-stats 2>/dev/null | grep -iE 'hit|miss' | head -3 || true
