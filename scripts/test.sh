@@ -28,8 +28,9 @@ status=0
 # Each step's start, end and length in seconds since the start, printed at the end, so that the
 # next slow one shows itself; steps overlap.
 timings=()
-record() {  # LABEL START
-  timings+=("$(printf '%-28s %4d s .. %4d s  %4d s' "$1" "$2" "$SECONDS" $((SECONDS - $2)))")
+record() {  # LABEL START [END]
+  local end="${3:-$SECONDS}"
+  timings+=("$(printf '%-36s %4d s .. %4d s  %4d s' "$1" "$2" "$end" $((end - $2)))")
 }
 declare -A running_label running_start running_log
 
@@ -37,7 +38,8 @@ declare -A running_label running_start running_log
 start_step() {  # LABEL LOG COMMAND...
   local label="$1" log="$2"
   shift 2
-  "$@" >"$log" 2>&1 &
+  # The step notes its own end: its output is printed only between builds.
+  { code=0; "$@" || code=$?; echo "$SECONDS" >"$log.end"; exit $code; } >"$log" 2>&1 &
   running_label[$!]="$label"
   running_start[$!]=$SECONDS
   running_log[$!]="$log"
@@ -49,7 +51,7 @@ finish_one() {
   wait -n -p pid || code=$?
   echo "== ${running_label[$pid]}: $( ((code == 0)) && echo passed || echo "FAILED (exit code $code)")"
   cat "${running_log[$pid]}"
-  record "${running_label[$pid]}" "${running_start[$pid]}"
+  record "${running_label[$pid]}" "${running_start[$pid]}" "$(cat "${running_log[$pid]}.end" 2>/dev/null)"
   ((code == 0)) || status=1
   unset "running_label[$pid]" "running_start[$pid]" "running_log[$pid]"
 }
@@ -92,6 +94,6 @@ done
 
 echo "== time per step (seconds since the start)"
 printf '%s\n' "${timings[@]}"
-printf '%-28s %4d s\n' "all, with the set-up" "$SECONDS"
+printf '%-36s %4d s\n' "all, with the set-up" "$SECONDS"
 ccache --show-log-stats 2>/dev/null | grep -iE 'hit|miss' | head -3 || true
 exit $status

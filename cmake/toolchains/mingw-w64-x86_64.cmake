@@ -17,9 +17,11 @@ set(CMAKE_OBJCOPY      ${_zor_triple}-objcopy CACHE FILEPATH "")
 set(CMAKE_STRIP        ${_zor_triple}-strip   CACHE FILEPATH "")
 
 # The environment wins (win-deps.sh exports it for a relocated cache); otherwise
-# -DZOR_WIN_PREFIX=... or the default cache location.
+# -DZOR_WIN_PREFIX=... or the cache that win-deps.sh fills, $ZOR_CACHE as it does.
 if(DEFINED ENV{ZOR_WIN_PREFIX} AND NOT "$ENV{ZOR_WIN_PREFIX}" STREQUAL "")
   set(ZOR_WIN_PREFIX "$ENV{ZOR_WIN_PREFIX}" CACHE PATH "Static Windows dependency prefix" FORCE)
+elseif(DEFINED ENV{ZOR_CACHE} AND NOT "$ENV{ZOR_CACHE}" STREQUAL "")
+  set(ZOR_WIN_PREFIX "$ENV{ZOR_CACHE}/win64/prefix" CACHE PATH "Static Windows dependency prefix")
 else()
   set(ZOR_WIN_PREFIX "/var/cache/zor-ascendra/win64/prefix" CACHE PATH "Static Windows dependency prefix")
 endif()

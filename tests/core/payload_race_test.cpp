@@ -7,6 +7,7 @@
 #include "core/digest.hpp"
 #include "core/payload.hpp"
 #include "support/children.hpp"
+#include "support/payload_bytes.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
 
@@ -44,14 +45,10 @@ std::map<std::string, std::string> digests(const platform::Path& folder) {
   return out;
 }
 
-PayloadArchive as_payload(const std::string& bytes, std::string_view id) {
-  return {std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), id};
-}
-
 struct PayloadRace : ::testing::Test {
   void SetUp() override {
     test::write(files / "payload.zip", zip);
-    ASSERT_TRUE(ensure_unpacked(clean_dir.path(), as_payload(zip, ID)));
+    ASSERT_TRUE(ensure_unpacked(clean_dir.path(), test::as_payload(zip, ID)));
     clean = digests(clean_dir / "app");
   }
 
@@ -107,11 +104,11 @@ TEST_F(PayloadRace, TheLaterLauncherTakesTheFolderPutInPlaceAndItsWorkIsSparedMe
   ASSERT_EQ(test::read(work / ".complete"), ID);
 
   const std::string other = test::ZipBuilder().folder("dosbox/").file("dosbox/x", "other build").build();
-  ASSERT_TRUE(ensure_unpacked(data, as_payload(other, "0ther0build0")));
+  ASSERT_TRUE(ensure_unpacked(data, test::as_payload(other, "0ther0build0")));
   EXPECT_EQ(digests(work), marked) << "another build's clean-up";
-  ASSERT_TRUE(ensure_unpacked(data, as_payload(zip, ID)));
+  ASSERT_TRUE(ensure_unpacked(data, test::as_payload(zip, ID)));
   EXPECT_EQ(digests(work), marked) << "this build's clean-up";
-  ASSERT_TRUE(ensure_unpacked(data, as_payload(zip, ID)));
+  ASSERT_TRUE(ensure_unpacked(data, test::as_payload(zip, ID)));
   EXPECT_EQ(digests(work), marked) << "a start with the marker in place";
 
   test::write(files / "release", "");
@@ -127,7 +124,7 @@ TEST_F(PayloadRace, AnUnpackingThatWasStoppedLeavesNothingAfterTheNextStart) {
   ASSERT_TRUE(test::wait_for_file(files / "held.held"));
   held.stop();
   ASSERT_TRUE(fs::exists(data / "app" / platform::path_from_utf8(work_folder_name(ID, held.id()))));
-  ASSERT_TRUE(ensure_unpacked(data, as_payload(zip, ID)));
+  ASSERT_TRUE(ensure_unpacked(data, test::as_payload(zip, ID)));
   EXPECT_EQ(digests(data / "app"), clean);
 }
 

@@ -15,6 +15,7 @@
 #include "core/payload.hpp"
 #include "platform/process.hpp"
 #include "support/children.hpp"
+#include "support/payload_bytes.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
 
@@ -39,10 +40,6 @@ std::string runtime_zip() {
       .build();
 }
 
-PayloadArchive as_payload(const std::string& bytes, std::string_view id) {
-  return {std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), id};
-}
-
 std::set<std::string> folder_names(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(platform::display(entry.path().filename()));
@@ -56,7 +53,7 @@ struct PayloadTest : ::testing::Test {
 };
 
 TEST_F(PayloadTest, FirstStartUnpacksAndMarksTheFolder) {
-  auto folder = ensure_unpacked(dir.path(), as_payload(zip, "aaaaaaaaaaaa"));
+  auto folder = ensure_unpacked(dir.path(), test::as_payload(zip, "aaaaaaaaaaaa"));
   ASSERT_TRUE(folder) << folder.error();
   EXPECT_EQ(*folder, dir.path() / "app" / "aaaaaaaaaaaa");
   const auto tree = test::snapshot(dir / "app");
@@ -66,7 +63,7 @@ TEST_F(PayloadTest, FirstStartUnpacksAndMarksTheFolder) {
   EXPECT_EQ(tree.at("aaaaaaaaaaaa/files/ZOR.COM"), "hall");
   EXPECT_EQ(folder_names(dir / "app"), std::set<std::string>{"aaaaaaaaaaaa"}) << "no work folder stays";
 
-  auto runtime = resolve_runtime_paths(dir.path(), as_payload(zip, "aaaaaaaaaaaa"), none);
+  auto runtime = resolve_runtime_paths(dir.path(), test::as_payload(zip, "aaaaaaaaaaaa"), none);
   ASSERT_TRUE(runtime) << runtime.error();
   EXPECT_EQ(runtime->emulator, *folder / "dosbox" / dosbox_name());
   EXPECT_EQ(runtime->files, *folder / "files");
@@ -78,14 +75,14 @@ TEST_F(PayloadTest, MarkerDecidesAndOtherBuildsAreRemovedOnlyAfterAnUnpack) {
   test::write(dir / "app/loose-file.txt", "mine");
   // Present marker: nothing at all happens, even with a broken archive.
   test::write(dir / "app/aaaaaaaaaaaa/.complete", "aaaaaaaaaaaa");
-  EXPECT_TRUE(ensure_unpacked(dir.path(), as_payload("not a zip", "aaaaaaaaaaaa")));
+  EXPECT_TRUE(ensure_unpacked(dir.path(), test::as_payload("not a zip", "aaaaaaaaaaaa")));
   EXPECT_TRUE(fs::exists(dir / "app/old111111111"));
   EXPECT_FALSE(fs::exists(dir / "app/aaaaaaaaaaaa/files"));
 
   // Marker gone: the folder is replaced, stale ones go, loose files stay.
   fs::remove(dir / "app/aaaaaaaaaaaa/.complete");
   test::write(dir / "app/aaaaaaaaaaaa/leftover", "x");
-  ASSERT_TRUE(ensure_unpacked(dir.path(), as_payload(zip, "aaaaaaaaaaaa")));
+  ASSERT_TRUE(ensure_unpacked(dir.path(), test::as_payload(zip, "aaaaaaaaaaaa")));
   EXPECT_FALSE(fs::exists(dir / "app/aaaaaaaaaaaa/leftover"));
   EXPECT_FALSE(fs::exists(dir / "app/old111111111"));
   EXPECT_FALSE(fs::exists(dir / "app/old222222222.tmp"));
@@ -116,12 +113,12 @@ TEST_F(PayloadTest, BrokenArchivesGiveMessagesAndLeaveNoFinalFolder) {
   };
   for (const auto& c : cases) {
     test::TempDir d(c.name);
-    auto r = ensure_unpacked(d.path(), as_payload(c.archive, "bbbbbbbbbbbb"));
+    auto r = ensure_unpacked(d.path(), test::as_payload(c.archive, "bbbbbbbbbbbb"));
     ASSERT_FALSE(r) << c.name;
     EXPECT_TRUE(r.error().starts_with(c.message_start)) << c.name << ": " << r.error();
     EXPECT_FALSE(fs::exists(d / "app/bbbbbbbbbbbb")) << c.name;
     EXPECT_FALSE(fs::exists(d / "evil.txt")) << c.name;
-    auto runtime = resolve_runtime_paths(d.path(), as_payload(c.archive, "bbbbbbbbbbbb"), none);
+    auto runtime = resolve_runtime_paths(d.path(), test::as_payload(c.archive, "bbbbbbbbbbbb"), none);
     ASSERT_FALSE(runtime);
     EXPECT_EQ(runtime.error(), r.error());
   }
@@ -142,7 +139,7 @@ TEST_F(PayloadTest, BigEntryBesideTheOthersUnpacksWholeAndReportsInArchiveOrder)
                                   .folder("files/")
                                   .file("files/ZOR.COM", "hall")
                                   .build();
-  auto folder = ensure_unpacked(dir.path(), as_payload(archive, "cccccccccccc"));
+  auto folder = ensure_unpacked(dir.path(), test::as_payload(archive, "cccccccccccc"));
   ASSERT_TRUE(folder) << folder.error();
   const auto tree = test::snapshot(dir / "app");
   EXPECT_TRUE(tree.at("cccccccccccc/dosbox/" + dosbox_name()) == big);
@@ -165,7 +162,7 @@ TEST_F(PayloadTest, BigEntryBesideTheOthersUnpacksWholeAndReportsInArchiveOrder)
     std::string damaged = archive;
     for (const auto& entry : c.broken) damaged = test::patch_entry(damaged, entry, {.break_crc = true});
     test::TempDir d(c.name);
-    auto r = ensure_unpacked(d.path(), as_payload(damaged, "dddddddddddd"));
+    auto r = ensure_unpacked(d.path(), test::as_payload(damaged, "dddddddddddd"));
     ASSERT_FALSE(r) << c.name;
     EXPECT_TRUE(r.error().starts_with(fmt::format("Unpacking DOSBox: {}: ", c.named))) << c.name << ": " << r.error();
     EXPECT_FALSE(fs::exists(d / "app/dddddddddddd")) << c.name;
@@ -189,19 +186,19 @@ TEST_F(PayloadTest, EnvironmentReplacesPathsOnlyAfterAGoodUnpack) {
   Environment env;
   env.dosbox = (dir / "own/dosbox-own").native();
   env.files = (dir / "nowhere").native();
-  auto runtime = resolve_runtime_paths(dir.path(), as_payload(zip, "cccccccccccc"), env);
+  auto runtime = resolve_runtime_paths(dir.path(), test::as_payload(zip, "cccccccccccc"), env);
   ASSERT_TRUE(runtime) << runtime.error();
   EXPECT_EQ(runtime->emulator, dir / "own/dosbox-own");
   EXPECT_EQ(runtime->files, dir / "nowhere");
 
-  auto failed = resolve_runtime_paths(dir / "other", as_payload("junk", "dddddddddddd"), env);
+  auto failed = resolve_runtime_paths(dir / "other", test::as_payload("junk", "dddddddddddd"), env);
   EXPECT_FALSE(failed);
 }
 
 TEST_F(PayloadTest, AZorDosboxThatNamesNothingIsReportedWhenPlaying) {
   Environment env;
   env.dosbox = (dir / "no-such-dosbox").native();
-  auto runtime = resolve_runtime_paths(dir.path(), as_payload(zip, "eeeeeeeeeeee"), env);
+  auto runtime = resolve_runtime_paths(dir.path(), test::as_payload(zip, "eeeeeeeeeeee"), env);
   ASSERT_TRUE(runtime) << runtime.error();
   EXPECT_TRUE(runtime->emulator.empty());
   EXPECT_EQ(runtime->emulator_missing,
@@ -214,7 +211,7 @@ TEST_F(PayloadTest, AZorDosboxThatNamesNothingIsReportedWhenPlaying) {
 TEST_F(PayloadTest, AFileGoneFromTheUnpackedPayloadIsUnpackedAgain) {
   const std::string emulator = "dosbox/" + dosbox_name();
   const std::string_view keys[] = {"files/ZOR.COM", "files/ZORSETUP.COM", "files/HALL.DAX", emulator};
-  PayloadArchive payload = as_payload(zip, "ffffffffffff");
+  PayloadArchive payload = test::as_payload(zip, "ffffffffffff");
   payload.key_files = keys;
   test::TempDir clean_dir("clean");
   ASSERT_TRUE(ensure_unpacked(clean_dir.path(), payload));
@@ -282,7 +279,7 @@ TEST_F(PayloadTest, LinksLeavingTheFolderAreRefused) {
   };
   for (const auto& c : cases) {
     test::TempDir d(c.name);
-    auto r = ensure_unpacked(d.path(), as_payload(c.archive, "bbbbbbbbbbbb"));
+    auto r = ensure_unpacked(d.path(), test::as_payload(c.archive, "bbbbbbbbbbbb"));
     EXPECT_FALSE(fs::exists(d / "evil.txt")) << c.name;
     EXPECT_FALSE(fs::exists(d / "app/evil.txt")) << c.name;
     EXPECT_FALSE(fs::exists(d / "app/bbbbbbbbbbbb")) << c.name;
@@ -298,7 +295,7 @@ TEST_F(PayloadTest, LinksLeavingTheFolderAreRefused) {
 // unpacking, as before.
 TEST_F(PayloadTest, WorkFoldersOfEndedLaunchersGoAtEveryStartThoseOfRunningOnesNever) {
   const std::string id = "aaaaaaaaaaaa";
-  const auto payload = as_payload(zip, id);
+  const auto payload = test::as_payload(zip, id);
   ASSERT_TRUE(ensure_unpacked(dir.path(), payload));
   const auto clean = test::snapshot(dir / "app");
 
@@ -353,12 +350,12 @@ TEST_F(PayloadTest, WorkFoldersOfEndedLaunchersGoAtEveryStartThoseOfRunningOnesN
 TEST_F(PayloadTest, WindowsTakesNoLinksAndIgnoresUnixModes) {
   const std::string with_link = ZipBuilder().folder("dosbox/lib/").unix_file("dosbox/lib/x.so.1.0", "lib", 0100755)
                                     .symlink("dosbox/lib/x.so.1", "x.so.1.0").build();
-  auto refused = ensure_unpacked(dir.path(), as_payload(with_link, "bbbbbbbbbbbb"));
+  auto refused = ensure_unpacked(dir.path(), test::as_payload(with_link, "bbbbbbbbbbbb"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Unpacking DOSBox: dosbox/lib/x.so.1: symbolic links are not made on Windows");
 
   const std::string modes = ZipBuilder().unix_file("dosbox/run.sh", "#!/bin/sh\n", 0104755).build();
-  auto folder = ensure_unpacked(dir.path(), as_payload(modes, "cccccccccccc"));
+  auto folder = ensure_unpacked(dir.path(), test::as_payload(modes, "cccccccccccc"));
   ASSERT_TRUE(folder) << folder.error();
   EXPECT_EQ(test::read(*folder / "dosbox/run.sh"), "#!/bin/sh\n");
 }
@@ -407,7 +404,7 @@ TEST_F(PayloadTest, ZipsModesAndLinksArriveAsPacked) {
   EXPECT_EQ(link_stat.size, std::string_view("libx.so.1.0").size());
   zip_close(za);
 
-  auto folder = ensure_unpacked(dir / "data", as_payload(archive, "aaaaaaaaaaaa"));
+  auto folder = ensure_unpacked(dir / "data", test::as_payload(archive, "aaaaaaaaaaaa"));
   ASSERT_TRUE(folder) << folder.error();
   const fs::path unpacked = *folder / "dosbox";
   EXPECT_TRUE(fs::is_symlink(unpacked / "lib/libx.so.1"));
@@ -447,7 +444,7 @@ TEST_F(PayloadTest, PermissionBitsLessTheUmaskAndNeverSetId) {
   ZipBuilder builder;
   for (const auto& c : cases) builder.unix_file(c.name, c.name, c.mode);
   builder.file("files/unmarked", "x");
-  auto folder = ensure_unpacked(dir.path(), as_payload(builder.build(), "aaaaaaaaaaaa"));
+  auto folder = ensure_unpacked(dir.path(), test::as_payload(builder.build(), "aaaaaaaaaaaa"));
   ASSERT_TRUE(folder) << folder.error();
   for (const auto& c : cases) {
     EXPECT_EQ(fs::status(*folder / c.name).permissions(), c.expected) << c.name;

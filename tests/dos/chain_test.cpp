@@ -140,10 +140,6 @@ hall::HallOptions options(bool offer_update) {
   return o;
 }
 
-long count(const std::vector<std::string>& events, std::string_view event) {
-  return std::count(events.begin(), events.end(), event);
-}
-
 TEST_P(PlayChain, SavedKeyLogsInAndQLeaves) {
   RunningHall hall(options(false), store_with("Tester", "letmein"));
   EXPECT_EQ(play(hall, "Q"), StatusMessage::ok("Game closed. Farewell - may your road be safe."));

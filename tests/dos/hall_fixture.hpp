@@ -3,6 +3,7 @@
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -17,6 +18,11 @@
 namespace zor::test {
 
 using namespace std::chrono_literals;
+
+// How often the Hall's log of a session holds `event`.
+inline long count(const std::vector<std::string>& events, std::string_view event) {
+  return std::ranges::count(events, event);
+}
 
 // Listens on a free port of 127.0.0.1 for the life of the object.
 class RunningHall {

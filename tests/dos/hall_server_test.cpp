@@ -11,7 +11,7 @@ namespace {
 using hall::ASK_NAME;
 using hall::LEAVE;
 
-hall::LoginKey key_of(std::string_view name, std::string_view password) {
+hall::LoginKey login_key_of(std::string_view name, std::string_view password) {
   auto key = hall::derive_login_key(name, password);
   EXPECT_TRUE(key) << key.error();
   return key.value_or(hall::LoginKey{});
@@ -21,7 +21,7 @@ hall::LoginKey key_of(std::string_view name, std::string_view password) {
 void log_in(HallClient& client, std::string_view name, std::string_view password) {
   client.expect(ASK_NAME);
   client.send(std::string(name) + "\r");
-  client.answer_challenge(key_of(name, password));
+  client.answer_challenge(login_key_of(name, password));
   client.expect("Your choice: ");
 }
 
@@ -38,7 +38,7 @@ TEST(HallServer, NewAccountIsCreatedFromTheKeyAndKeptInTheFile) {
     client.expect("No account named Bob. Create it? (Y/N) ");
     client.send("y");
     client.expect(hall::NEW_SECRET);
-    client.send(hall::key_text(key_of("Bob", "pw")) + "\r");
+    client.send(hall::key_text(login_key_of("Bob", "pw")) + "\r");
     client.expect("Hail, ");
     client.expect("Your choice: ");
     EXPECT_TRUE(server.wait_event("created Bob"));
@@ -48,7 +48,7 @@ TEST(HallServer, NewAccountIsCreatedFromTheKeyAndKeptInTheFile) {
   const auto account = reopened->find("BOB");
   ASSERT_TRUE(account);
   EXPECT_EQ(account->name, "Bob");
-  EXPECT_EQ(account->key, key_of("bob", "pw"));
+  EXPECT_EQ(account->key, login_key_of("bob", "pw"));
 }
 
 TEST(HallServer, DecliningToCreateAsksForTheNameAgain) {
@@ -79,7 +79,7 @@ TEST(HallServer, ThreeWrongAnswersEndTheCallAfterFreshChallenges) {
   client.expect(ASK_NAME);
   client.send("Alice\r");
   for (int i = 0; i < 3; ++i) {
-    client.answer_challenge(key_of("Alice", "guess"));
+    client.answer_challenge(login_key_of("Alice", "guess"));
     client.expect("Wrong password.");
   }
   client.expect("Too many wrong passwords.");
@@ -96,7 +96,7 @@ TEST(HallServer, AnswerToAnEarlierChallengeDoesNotLogIn) {
   first.expect(ASK_NAME);
   first.send("Alice\r");
   const std::string seen = first.read_challenge();
-  auto answer = hall::challenge_answer(key_of("Alice", "secret"), seen);
+  auto answer = hall::challenge_answer(login_key_of("Alice", "secret"), seen);
   ASSERT_TRUE(answer) << answer.error();
   first.send(*answer + "\r");
   first.expect("Your choice: ");
@@ -117,7 +117,7 @@ TEST(HallServer, MenuKeysShowTheirScreensAndQLeaves) {
   options.news_file = news;
   options.linger = 5s;
   auto store = store_with("Alice", "a");
-  ASSERT_TRUE(store.create(hall::Account{"Bob", key_of("Bob", "b")}));
+  ASSERT_TRUE(store.create(hall::Account{"Bob", login_key_of("Bob", "b")}));
   RunningHall server(options, std::move(store));
   HallClient alice(server.port());
   HallClient bob(server.port());
@@ -159,7 +159,7 @@ TEST(HallServer, UpdateOfferRestartsTheClientOncePerAccount) {
     HallClient client(server.port());
     client.expect(ASK_NAME);
     client.send("Alice\r");
-    client.answer_challenge(key_of("Alice", "a"));
+    client.answer_challenge(login_key_of("Alice", "a"));
     client.expect("Update now? (Y/N) ");
     client.send("Y");
     client.expect(hall::RESTART);

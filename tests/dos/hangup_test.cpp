@@ -17,10 +17,6 @@
 namespace zor::test {
 namespace {
 
-long count(const std::vector<std::string>& events, std::string_view event) {
-  return std::count(events.begin(), events.end(), event);
-}
-
 std::string lines(const std::vector<std::string>& events) {
   std::string out;
   for (const auto& e : events) out += e + "\n";

@@ -82,7 +82,7 @@ constexpr std::size_t PIPE_PAGE = 4096;
 }
 
 // Where the import dies: inside "original" or the game folder, while writing the named file.
-struct Cut {
+struct ImportCut {
   bool in_game_folder;
   std::string name;
 };
@@ -99,8 +99,8 @@ class KilledImport : public ::testing::Test {
   }
 
   // Every stored file large enough that the child cannot finish it past the one-page FIFO.
-  std::vector<Cut> every_cut() const {
-    std::vector<Cut> cuts;
+  std::vector<ImportCut> every_cut() const {
+    std::vector<ImportCut> cuts;
     for (const bool in_game : {false, true})
       for (const auto& [name, content] : stored)
         if (content.size() > 2 * PIPE_PAGE) cuts.push_back({in_game, name});
@@ -126,7 +126,7 @@ class KilledImport : public ::testing::Test {
 // import again goes through. Killed later, the next start offers PLAY, and PLAY makes the game
 // folder whole from "original" first.
 TEST_F(KilledImport, FirstCopy) {
-  for (const Cut& cut : every_cut()) {
+  for (const ImportCut& cut : every_cut()) {
     SCOPED_TRACE(fmt::format("killed writing {} in {}", cut.name, cut.in_game_folder ? "the game folder" : "original"));
     const platform::Path data = temp / "data";
     ASSERT_TRUE(platform::remove_tree(data));
@@ -154,7 +154,7 @@ TEST_F(KilledImport, FirstCopy) {
 // Over a copy added before, wherever it dies, each file holds the one copy or the other, which
 // makes a whole 2.22 copy either way: PLAY stays, keeps the player's own files and runs whole.
 TEST_F(KilledImport, OverAnEarlierCopy) {
-  for (const Cut& cut : every_cut()) {
+  for (const ImportCut& cut : every_cut()) {
     SCOPED_TRACE(fmt::format("killed writing {} in {}", cut.name, cut.in_game_folder ? "the game folder" : "original"));
     const platform::Path data = temp / "data";
     ASSERT_TRUE(platform::remove_tree(data));

@@ -82,7 +82,7 @@ case $? in
   1) fail "the Wine prefix cannot be copied" ;;
 esac
 
-x_session_start 1280x1024x24 || skip "Xvfb does not start"
+x_session_start 1024x768x24 || skip "Xvfb does not start"
 mkdir -p "$work/home"
 
 # ---- the Hall: one server for every game, which offers a new ZOR.COM once per account.
