@@ -12,7 +12,9 @@
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$REPO_ROOT"
-bash scripts/setup.sh
+# The Windows side's set-up (the libraries built from source, the Wine prefix) runs beside the
+# Linux builds, which do not need it.
+bash scripts/setup.sh --linux-only
 source scripts/env.sh
 # This run's own hit rate: the cache's counters add up every build on the machine.
 mkdir -p build
@@ -32,7 +34,7 @@ record() {  # LABEL START [END]
   local end="${3:-$SECONDS}"
   timings+=("$(printf '%-36s %4d s .. %4d s  %4d s' "$1" "$2" "$end" $((end - $2)))")
 }
-declare -A running_label running_start running_log
+declare -A running_label running_start running_log step_code
 
 # Starts a background step; its output goes to a log that is printed when it ends.
 start_step() {  # LABEL LOG COMMAND...
@@ -53,6 +55,7 @@ finish_one() {
   cat "${running_log[$pid]}"
   record "${running_label[$pid]}" "${running_start[$pid]}" "$(cat "${running_log[$pid]}.end" 2>/dev/null)"
   ((code == 0)) || status=1
+  step_code[${running_label[$pid]}]=$code
   unset "running_label[$pid]" "running_start[$pid]" "running_log[$pid]"
 }
 # Prints the output of steps that have ended, without waiting for the others.
@@ -71,8 +74,23 @@ build() {  # PRESET
   record "$1: configure and build" "$start"
 }
 
+# Waits for the step LABEL, printing the others that end meanwhile; fails when it failed.
+wait_for_step() {  # LABEL
+  while [[ -z "${step_code[$1]:-}" ]]; do
+    finish_one
+  done
+  [[ "${step_code[$1]}" == 0 ]]
+}
+
+start_step "Windows set-up" "$logs/win-deps.log" bash scripts/win-deps.sh
+windows_ready=""
 for preset in "${presets[@]}"; do
-  if build "$preset"; then
+  if [[ $preset == windows* && -z $windows_ready ]]; then
+    if wait_for_step "Windows set-up"; then windows_ready=yes; else windows_ready=no; fi
+  fi
+  if [[ $preset == windows* && $windows_ready == no ]]; then
+    echo "== $preset: not built, the Windows set-up failed"
+  elif build "$preset"; then
     start_step "$preset: test" "$logs/$preset.log" ctest --preset "$preset"
   else
     status=1
