@@ -24,8 +24,9 @@ logs="$REPO_ROOT/build/test-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
 
-# The presets in build order: the one whose tests take longest to run comes early.
-presets=(linux windows-staging windows linux-asan windows-ubsan linux-tsan linux-staging)
+# The presets in build order: those whose tests take longest come first (the Windows ones wait
+# most, for Wine and windows; the end-to-end tests of windows-staging longest of all).
+presets=(linux windows-staging windows windows-ubsan linux-asan linux-tsan linux-staging)
 status=0
 # Each step's start, end and length in seconds since the start, printed at the end, so that the
 # next slow one shows itself; steps overlap.
