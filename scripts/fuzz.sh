@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (preset fuzz) and runs each for SECONDS (default 60) on a copy of its
-# seed corpus in fuzz/corpus, two at a time when the machine has two cores or more. Prints each
+# seed corpus in fuzz/corpus and of what earlier runs on this machine found ($ZOR_FUZZ_CORPUS,
+# by default $ZOR_CACHE/fuzz-corpus), two at a time when the machine has two cores or more. Prints each
 # target's executions, coverage and crashes; exits non-zero when any target crashed, naming the
 # file that holds the crashing input (kept below build/fuzz/crashes).
 #   bash scripts/fuzz.sh [SECONDS]
@@ -43,17 +44,27 @@ targets=(
   "fuzz_payload -max_len=8192"
 )
 
+# What earlier runs on this machine found, beside the compiler cache: each run starts from it as
+# well as from the seeds and adds what it finds, so the short runs of the test command add up.
+kept="${ZOR_FUZZ_CORPUS:-$ZOR_CACHE/fuzz-corpus}"
+mkdir -p "$kept" 2>/dev/null && [[ -w "$kept" ]] || kept=""
+
 run_target() {
   local name="$1"; shift
   local corpus="$work/corpus/$name"
   mkdir -p "$corpus" "$work/tmp/$name"
   cp -r "$REPO_ROOT/fuzz/corpus/$name/." "$corpus/"
+  [[ -n "$kept" && -d "$kept/$name" ]] && cp -rn "$kept/$name/." "$corpus/"
   set +e
   TMPDIR="$work/tmp/$name" "$bin/$name" "$corpus" "$@" \
     -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$crashes/$name-" >"$logs/$name.log" 2>&1
   echo $? >"$work/$name.rc"
   set -e
+  # libFuzzer names an input by its digest, so one that is kept already is not copied again.
+  if [[ -n "$kept" ]]; then
+    mkdir -p "$kept/$name" && cp -rn "$corpus/." "$kept/$name/" || true
+  fi
   find "$corpus" -type f | wc -l >"$work/$name.corpus"
 }
 
