@@ -69,7 +69,9 @@ run_target() {
 }
 
 jobs_at_once=1
-[[ "$(nproc)" -ge 2 ]] && jobs_at_once=2
+# Two at a time on two cores; with more, half the cores, so that the tests beside them keep room.
+cores="$(nproc)"
+((cores >= 2)) && jobs_at_once=$((cores / 2 > 2 ? cores / 2 : 2))
 for entry in "${targets[@]}"; do
   read -r -a words <<<"$entry"
   while [[ "$(jobs -rp | wc -l)" -ge "$jobs_at_once" ]]; do wait -n || true; done
