@@ -201,8 +201,10 @@ if launch "$data" "$installed"; then
   keys Return
   game_folder="$(windows_path "$data/game/ZOR")"
   # Wine shows a program's command line, Windows-style, in the process list.
+  # As long as a window of the program may take to show: a Wine process on a busy machine can
+  # take half a minute to start.
   explorer_pid="" seen=""
-  for ((i = 0; i < 300; i++)); do
+  for ((i = 0; i < 1200; i++)); do
     while read -r process_id args; do
       [[ "$args" == *"explorer.exe $game_folder" ]] && explorer_pid="$process_id" && seen="$args"
     done < <(ps -eo pid=,args=)
@@ -211,7 +213,7 @@ if launch "$data" "$installed"; then
   done
   shot explorer
   if [[ -z "$explorer_pid" ]]; then
-    fail "no explorer with \"$game_folder\" within 30 s; explorers: $(ps -eo args= | grep -F explorer.exe | grep -v -F grep | tr "\n" " ")"
+    fail "no explorer with \"$game_folder\" within 120 s; explorers: $(ps -eo args= | grep -F explorer.exe | grep -v -F grep | tr "\n" " ")"
   else
     # Its window would lie over the launcher's in the next steps.
     kill "$explorer_pid"
