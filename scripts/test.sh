@@ -8,8 +8,7 @@
 # Most of a test run is waiting (for Wine, a window, a game), so each preset's tests start as soon
 # as it is built and run beside the builds of the next presets and the fuzz targets. The builds
 # run at a lower priority than the tests, and the fuzz targets lower still: they take the time the
-# tests leave, and a test's deadline never waits for a compiler. The end-to-end tests of
-# windows-staging, the longest, come before the other tests.
+# tests leave, and a test's deadline never waits for a compiler.
 set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$REPO_ROOT"
@@ -93,9 +92,7 @@ for preset in "${presets[@]}"; do
   if [[ $preset == windows* && $windows_ready == no ]]; then
     echo "== $preset: not built, the Windows set-up failed"
   elif build "$preset"; then
-    # windows-staging's end-to-end tests are the longest and end the run: the others give way.
-    start_step "$preset: test" "$logs/$preset.log" nice -n "$([[ $preset == windows-staging ]] && echo 0 || echo 5)" \
-      ctest --preset "$preset"
+    start_step "$preset: test" "$logs/$preset.log" ctest --preset "$preset"
   else
     status=1
   fi
