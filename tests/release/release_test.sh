@@ -287,7 +287,7 @@ for folder in "$REPO_ROOT" "$BUILD_DIR" "$work" "$win_prefix" "$(dirname "$win_p
 done
 # A rebuilder's machine: the commit's files elsewhere (a copy of the working tree when it has
 # changes of its own), the build folder at another depth, no compiler cache, the libraries
-# through a link. A machine without the cache builds everything; the test runs alone.
+# through a link. A machine without the cache builds everything, with every processor.
 ln -s "$(realpath "$win_prefix")" "$work/libraries"
 source_option=()
 if grep -qx "uncommitted-changes: yes" "$buildinfo"; then
