@@ -101,10 +101,7 @@ for preset in "${presets[@]}"; do
   # the other steps wait.
   if [[ $preset == linux ]]; then
     if build fuzz; then
-      # The idle class takes only time nothing else wants; nice 19 alone still takes a share.
-      idle=()
-      chrt --idle 0 true 2>/dev/null && idle=(chrt --idle 0)
-      start_step "fuzz" "$logs/fuzz.log" "${idle[@]}" nice -n 19 bash scripts/fuzz.sh "${ZOR_FUZZ_SECONDS:-60}"
+      start_step "fuzz" "$logs/fuzz.log" nice -n 19 bash scripts/fuzz.sh "${ZOR_FUZZ_SECONDS:-60}"
     else
       status=1
     fi
