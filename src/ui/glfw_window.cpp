@@ -18,6 +18,7 @@
 #include "platform/memory.hpp"
 #include "platform/shared_library.hpp"
 #include "ui/frame.hpp"
+#include "ui/input_queue.hpp"
 #include "ui/screen_room.hpp"
 
 // The toolkit's OpenGL loader leaves out what only our own textures use.
@@ -37,7 +38,7 @@ void remember_failure(int, const char* description) {
   if (description != nullptr) glfw_failure = description;
 }
 
-// ImGui 1.86 has no input queue: a press and a release seen in one frame are lost, so a few
+// What input changes is laid out a frame or two later (a list that opens, a hover), so a few
 // more frames follow any input.
 constexpr int FRAMES_AFTER_INPUT = 3;
 
@@ -76,7 +77,9 @@ class GlfwHost final : public Window {
 
   // Waits for input or the nearest repaint request; true when a frame should be drawn.
   void wait() {
-    if (frames_after_input_ > 0) {
+    if (!keys_.empty()) {
+      glfwPollEvents();
+    } else if (frames_after_input_ > 0) {
       --frames_after_input_;
       glfwPollEvents();
     } else if (due_) {
@@ -93,26 +96,35 @@ class GlfwHost final : public Window {
   }
 
   void note_input() { input_seen_ = true; }
-  void note_key(int key, int action) {
-    if (action == GLFW_PRESS && key >= 0 && key < static_cast<int>(IM_ARRAYSIZE(ImGuiIO::KeysDown)))
-      pressed_.push_back(key);
+  void note_key(int key, int scancode, int action, int mods) {
+    using Kind = InputEvent::Kind;
+    const Kind kind = action == GLFW_PRESS ? Kind::press : action == GLFW_RELEASE ? Kind::release : Kind::repeat;
+    const bool modifier = key >= GLFW_KEY_LEFT_SHIFT && key <= GLFW_KEY_RIGHT_SUPER;
+    keys_.push({kind, key, scancode, mods, modifier});
     note_input();
   }
-  // A key pressed and let go between two frames (a quick tap, or a program typing) is down
-  // for the coming frame, so the frame sees the press, and up after it.
-  void hold_tapped_keys() {
-    ImGuiIO& io = ImGui::GetIO();
-    for (int key : std::exchange(pressed_, {}))
-      if (!io.KeysDown[key]) {
-        io.KeysDown[key] = true;
-        held_.push_back(key);
-      }
-    update_modifiers(io);
+  void note_char(unsigned int c) {
+    keys_.push({InputEvent::Kind::character, static_cast<int>(c), 0, 0, false});
+    note_input();
   }
-  void release_held_keys() {
-    ImGuiIO& io = ImGui::GetIO();
-    for (int key : std::exchange(held_, {})) io.KeysDown[key] = false;
-    update_modifiers(io);
+  // The keys of the coming frame go to the toolkit as the window system gave them.
+  void feed_keys() {
+    for (const InputEvent& e : keys_.take_frame()) {
+      switch (e.kind) {
+        case InputEvent::Kind::character:
+          ImGui_ImplGlfw_CharCallback(window_, static_cast<unsigned int>(e.key));
+          break;
+        case InputEvent::Kind::press:
+          ImGui_ImplGlfw_KeyCallback(window_, e.key, e.scancode, GLFW_PRESS, e.mods);
+          break;
+        case InputEvent::Kind::release:
+          ImGui_ImplGlfw_KeyCallback(window_, e.key, e.scancode, GLFW_RELEASE, e.mods);
+          break;
+        case InputEvent::Kind::repeat:
+          ImGui_ImplGlfw_KeyCallback(window_, e.key, e.scancode, GLFW_REPEAT, e.mods);
+          break;
+      }
+    }
   }
   void note_scale(float scale) {
     scale_ = scale;
@@ -132,14 +144,8 @@ class GlfwHost final : public Window {
   std::vector<platform::Path> dropped_;
   std::vector<GLuint> textures_;
   std::optional<float> scale_;
-  std::vector<int> pressed_, held_;
+  InputQueue keys_;
   bool focus_gained_ = false;
-
-  static void update_modifiers(ImGuiIO& io) {
-    io.KeyCtrl = io.KeysDown[GLFW_KEY_LEFT_CONTROL] || io.KeysDown[GLFW_KEY_RIGHT_CONTROL];
-    io.KeyShift = io.KeysDown[GLFW_KEY_LEFT_SHIFT] || io.KeysDown[GLFW_KEY_RIGHT_SHIFT];
-    io.KeyAlt = io.KeysDown[GLFW_KEY_LEFT_ALT] || io.KeysDown[GLFW_KEY_RIGHT_ALT];
-  }
 };
 
 GlfwHost& host_of(GLFWwindow* w) { return *static_cast<GlfwHost*>(glfwGetWindowUserPointer(w)); }
@@ -149,8 +155,6 @@ void install_input_callbacks(GLFWwindow* w) {
   glfwSetCursorPosCallback(w, [](GLFWwindow* win, double, double) { host_of(win).note_input(); });
   glfwSetMouseButtonCallback(w, [](GLFWwindow* win, int, int, int) { host_of(win).note_input(); });
   glfwSetScrollCallback(w, [](GLFWwindow* win, double, double) { host_of(win).note_input(); });
-  glfwSetKeyCallback(w, [](GLFWwindow* win, int key, int, int action, int) { host_of(win).note_key(key, action); });
-  glfwSetCharCallback(w, [](GLFWwindow* win, unsigned int) { host_of(win).note_input(); });
   glfwSetWindowFocusCallback(w, [](GLFWwindow* win, int focused) { host_of(win).note_focus(focused != 0); });
   glfwSetCursorEnterCallback(w, [](GLFWwindow* win, int) { host_of(win).note_input(); });
   glfwSetWindowSizeCallback(w, [](GLFWwindow* win, int, int) { host_of(win).note_input(); });
@@ -160,6 +164,13 @@ void install_input_callbacks(GLFWwindow* w) {
     host_of(win).add_dropped(count, paths);
     host_of(win).note_input();
   });
+}
+// Installed after the toolkit's: keys and characters wait in the queue, which hands them on.
+void install_key_callbacks(GLFWwindow* w) {
+  glfwSetKeyCallback(w, [](GLFWwindow* win, int key, int scancode, int action, int mods) {
+    host_of(win).note_key(key, scancode, action, mods);
+  });
+  glfwSetCharCallback(w, [](GLFWwindow* win, unsigned int c) { host_of(win).note_char(c); });
 }
 
 void draw_frame(GLFWwindow* w, App& app, GlfwHost& host, Desktop& desktop) {
@@ -281,6 +292,7 @@ Status run_window(const WindowParameters& p, const std::function<App()>& build, 
   if (!backends) {
     result = fail("OpenGL 3 could not be set up");
   } else {
+    install_key_callbacks(w);
     {
       App app = build();
       app.launcher.set_screen_lookup([w] { return screen_room_of(w); });
@@ -289,9 +301,8 @@ Status run_window(const WindowParameters& p, const std::function<App()>& build, 
         host.wait();
         if (glfwWindowShouldClose(w)) break;
         if (const auto changed = host.take_scale()) rescale(w, p, *changed);
-        host.hold_tapped_keys();
+        host.feed_keys();
         draw_frame(w, app, host, desktop);
-        host.release_held_keys();
       }
       host.release_textures();
     }

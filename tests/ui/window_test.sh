@@ -113,6 +113,16 @@ for dpi in 96 144; do
   sleep 1
   shot "$work/back.ppm"
   [[ "$(picture_centre "$work/back.ppm")" != "0 0 0" ]] || fail "at $dpi dpi Escape did not leave the help"
+  # Keys typed faster than the frames, as on a loaded machine: with the launcher held up they
+  # wait in its connection, and each one counts once it runs again. Six Tabs from PLAY go round
+  # to Help (a Tab lost stops at a control of the main screen), Enter opens it.
+  kill -STOP "$pid"
+  xdotool key --delay 30 Tab Tab Tab Tab Tab Tab Return
+  kill -CONT "$pid"
+  sleep 1
+  shot "$work/typed-ahead.ppm"
+  [[ "$(picture_centre "$work/typed-ahead.ppm")" == "0 0 0" ]] ||
+    fail "at $dpi dpi keys typed ahead of the frames were lost: six Tabs and Enter did not open the help"
   close
 done
 exit "$failed"
