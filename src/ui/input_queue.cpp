@@ -8,7 +8,7 @@ std::vector<InputEvent> InputQueue::take_frame() {
   std::vector<InputEvent> frame;
   std::vector<int> changed;
   while (!events_.empty()) {
-    const InputEvent& next = events_.front();
+    const InputEvent next = events_.front();
     const bool change = next.kind == InputEvent::Kind::press || next.kind == InputEvent::Kind::release;
     if (change) {
       if (std::find(changed.begin(), changed.end(), next.key) != changed.end()) break;

@@ -61,6 +61,24 @@ TEST(InputQueue, GivesEachPressAFrameAndNoKeyTwoChanges) {
   for (const auto& c : cases) EXPECT_EQ(frames_of(c.events), c.frames) << c.what;
 }
 
+// A long line typed ahead (a server's address) comes through whole and in order, a key a frame.
+TEST(InputQueue, ALongLineTypedAheadComesThroughWhole) {
+  const std::string line = "hall.example.org:2323/grimholt-live-2";
+  ui::InputQueue queue;
+  for (const char c : line) {
+    queue.push({Kind::press, c, 0, 0, false});
+    queue.push({Kind::character, c, 0, 0, false});
+    queue.push({Kind::release, c, 0, 0, false});
+  }
+  std::string typed;
+  int frames = 0;
+  for (; !queue.empty() && frames < 1000; ++frames)
+    for (const InputEvent& e : queue.take_frame())
+      if (e.kind == Kind::character) typed += static_cast<char>(e.key);
+  EXPECT_EQ(typed, line);
+  EXPECT_GE(frames, static_cast<int>(line.size()));
+}
+
 TEST(InputQueue, HandsOnWhatTheWindowSystemGave) {
   ui::InputQueue queue;
   queue.push({Kind::press, 258, 23, 1, false});
