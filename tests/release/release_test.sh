@@ -52,10 +52,10 @@ openssl engine pkcs11 -t >/dev/null 2>&1 || skip "no pkcs11 engine of OpenSSL (l
   skip "no README.md and windows-build.patch of the DOSBox Staging test builds in \"$ARCHIVES\""
 
 work="$(mktemp -d)"
-pid="" server_pid="" timestamp_pid=""
+pid="" server_pid="" timestamp_pid="" rebuild_group=""
 prefix="$work/wineprefix"
 # Everything still running in the test's own Wine prefix is the test's.
-private_wine_clean_on_exit "$prefix" "$work" pid server_pid timestamp_pid
+private_wine_clean_on_exit "$prefix" "$work" pid server_pid timestamp_pid rebuild_group
 mkdir -p "$KEEP_DIR"
 rm -f "$KEEP_DIR"/*.png
 
@@ -232,59 +232,15 @@ release "$work/old" --build-dir "$BUILD_DIR" --sign-cert "$ca/sign.pem" --sign-k
   --sign-pass "$ca/password" --test-release || fail "release.sh (old) failed"
 cp "$BUILD_DIR/src/main/payload.zip" "$work/old-payload.zip"
 step "old release $old_version made"
-release "$work/new" --build-dir "$BUILD_DIR" --version "$new_version" --sign-cert "$ca/sign.p12" \
-  --sign-pass "$ca/password" --timestamp "http://127.0.0.1:$timestamp_port/" || fail "release.sh (new) failed"
-step "new release $new_version made"
-release "$work/token" --build-dir "$BUILD_DIR" --sign-pkcs11-module "$softhsm" --sign-cert "$ca/sign.pem" \
-  --sign-key "$token_key" --sign-pass "$ca/pin" --timestamp "http://127.0.0.1:$timestamp_port/" ||
-  fail "release.sh (old, signed with the key on a token) failed"
-step "old release made again, signed with the key on a token"
-kill "$timestamp_pid" 2>/dev/null
-timestamp_pid=""
-# The same commit and inputs in another build folder, unsigned.
-release "$work/again" --build-dir "$BUILD_DIR-again" || fail "release.sh (again) failed"
-step "old release made again in $BUILD_DIR-again"
-exec 9>&-
+cp "$BUILD_DIR/src/main/payload_id.hpp" "$work/old-payload_id.hpp"
 old_program="$work/old/ZORAscendra-$old_version.exe"
-new_name="ZORAscendra-$new_version.exe"
-[[ -f "$old_program" && -f "$work/new/$new_name" ]] || fail "release.sh made no ZORAscendra-VERSION.exe"
-cmp -s "$work/new/$new_name" "$work/new/site/$new_name" || fail "the site's program is not the release's"
-
-# --- Rebuilt: the same bytes ----------------------------------------------------------------
-again_program="$work/again/ZORAscendra-$old_version.exe"
-grep -q "the program is unsigned" "$work/again.log" || fail "the unsigned release does not say it is unsigned"
-[[ "$(unsigned_sha256 "$work/again")" == "$(sha256sum "$again_program" | cut -d' ' -f1)" ]] ||
-  fail "release.sh printed another SHA-256 than its program's"
-[[ -n "$(unsigned_sha256 "$work/old")" && "$(unsigned_sha256 "$work/old")" == "$(unsigned_sha256 "$work/again")" ]] ||
-  fail "two builds of one commit gave two programs: $(unsigned_sha256 "$work/old") and $(unsigned_sha256 "$work/again")"
-cmp -s "$work/old-payload.zip" "$BUILD_DIR-again/src/main/payload.zip" || fail "two builds of one commit gave two payloads"
-cmp -s "$BUILD_DIR/src/main/payload_id.hpp" "$BUILD_DIR-again/src/main/payload_id.hpp" ||
-  fail "two builds of one commit gave two payload ids"
-# The header's time is the commit's.
-commit_time="$(TZ=UTC date -d "@$(git -C "$REPO_ROOT" log -1 --format=%ct)" '+%a %b %e %H:%M:%S %Y')"
-header_time="$(TZ=UTC x86_64-w64-mingw32-objdump -p "$again_program" | sed -n 's/^Time\/Date[[:space:]]*//p')"
-[[ "$header_time" == "$commit_time" ]] || fail "the program's header time is $header_time, not the commit's $commit_time"
-step "rebuilt: the same program ($(unsigned_sha256 "$work/again")) and payload"
-
-# --- Rebuilt elsewhere: verify-release.sh ---------------------------------------------------
-# What the release says it was built from, then the old release built again as a rebuilder
-# would: the signed program matches, and one with a changed byte does not.
-cmp -s "$work/old/BUILDINFO.txt" "$work/again/BUILDINFO.txt" || fail "two releases of one build give two BUILDINFO.txt"
 buildinfo="$work/old/BUILDINFO.txt"
-info() { sed -n "s/^$1: //p" "$buildinfo"; }
-[[ "$(info commit)" == "$(git -C "$REPO_ROOT" rev-parse HEAD)" ]] || fail "BUILDINFO.txt names commit $(info commit)"
-[[ "$(info source-date-epoch)" == "$(git -C "$REPO_ROOT" log -1 --format=%ct)" ]] ||
-  fail "BUILDINFO.txt gives SOURCE_DATE_EPOCH $(info source-date-epoch), not the commit's time"
-[[ "$(info program-sha256)" == "$(unsigned_sha256 "$work/old")" ]] || fail "BUILDINFO.txt gives another program's SHA-256"
-for line in "compiler: x86_64-w64-mingw32-g++" "binutils: GNU ld" "package: g++-mingw-w64-x86-64-posix " \
-            "package: binutils-mingw-w64-x86-64 " "package: nasm " "package: zip " "package: fonts-open-sans " \
-            "windows-library: curl " "windows-library: imgui "; do
-  grep -q "^$line" "$buildinfo" || fail "BUILDINFO.txt has no \"$line...\" line"
-done
 win_prefix="$(sed -n 's/^ZOR_WIN_PREFIX:PATH=//p' "$BUILD_DIR/CMakeCache.txt")"
-for folder in "$REPO_ROOT" "$BUILD_DIR" "$work" "$win_prefix" "$(dirname "$win_prefix")"; do
-  grep -qF "$folder" "$buildinfo" && fail "BUILDINFO.txt names $folder, a folder of this machine"
-done
+# --- Rebuilt elsewhere: verify-release.sh ---------------------------------------------------
+# The old release built again as a rebuilder would: the signed program matches, and one with a
+# changed byte does not, signed again or not. Nothing before the end needs it, and most of what
+# follows waits (for Wine, for windows), so it runs beside the rest of the test with its own
+# logs; the test awaits it at the end.
 # A rebuilder's machine: the commit's files elsewhere (a copy of the working tree when it has
 # changes of its own), the build folder at another depth, no compiler cache, the libraries
 # through a link. A machine without the cache builds everything, with every processor.
@@ -306,43 +262,97 @@ verify() {
     bash "$REPO_ROOT/scripts/verify-release.sh" "$@" --buildinfo "$buildinfo" --dosbox "$dosbox" \
     --work "$rebuild" "${source_option[@]}" >"$log" 2>&1
 }
-verify "$work/verify-old.log" "$old_program" ||
-  { cat "$work/verify-old.log" >&2; fail "verify-release.sh finds the signed program is not the rebuild"; }
-grep -q "^verify-release: match: the Authenticode digest of ZORAscendra-$old_version.exe, which its signature covers," \
-  "$work/verify-old.log" || fail "verify-release.sh: $(cat "$work/verify-old.log")"
-rebuilt="$rebuild/build/bin/zor-ascendra.exe"
-[[ "$(sha256sum "$rebuilt" | cut -d' ' -f1)" == "$(unsigned_sha256 "$work/old")" ]] ||
-  fail "two builds of one commit gave two programs: $(unsigned_sha256 "$work/old") and $(sha256sum "$rebuilt" | cut -d' ' -f1)"
-cmp -s "$work/old-payload.zip" "$rebuild/build/src/main/payload.zip" || fail "two builds of one commit gave two payloads"
-cmp -s "$BUILD_DIR/src/main/payload_id.hpp" "$rebuild/build/src/main/payload_id.hpp" ||
-  fail "two builds of one commit gave two payload ids"
-grep -qF "$REPO_ROOT/src" "$rebuild/build/compile_commands.json" && fail "the rebuild compiled this checkout's files"
-step "rebuilt elsewhere without the compiler cache: the same program ($(unsigned_sha256 "$work/old")) and payload"
-# The same rebuild against the unsigned release, a changed byte after signing, and that change
-# signed again: only the first is the release.
-verify "$work/verify-again.log" "$again_program" ||
-  fail "verify-release.sh finds the unsigned program is not the rebuild: $(cat "$work/verify-again.log")"
-grep -q "^verify-release: match: ZORAscendra-$old_version.exe is unsigned and byte for byte the rebuild" \
-  "$work/verify-again.log" || fail "verify-release.sh: $(cat "$work/verify-again.log")"
-cp "$old_program" "$work/tampered.exe"
-offset=$(($(stat -c %s "$work/tampered.exe") / 2))
-byte="$(od -An -tu1 -j "$offset" -N1 "$work/tampered.exe" | tr -d ' ')"
-printf "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of="$work/tampered.exe" bs=1 seek="$offset" conv=notrunc 2>/dev/null
-cmp -s "$work/tampered.exe" "$old_program" && fail "the byte was not changed"
-osslsigncode remove-signature -in "$work/tampered.exe" -out "$work/tampered-unsigned.exe" >/dev/null 2>&1 &&
-  osslsigncode sign -h sha256 -certs "$ca/sign.pem" -key "$ca/sign-key.pem" -readpass "$ca/password" \
-    -in "$work/tampered-unsigned.exe" -out "$work/tampered-signed.exe" >/dev/null 2>&1 ||
-  fail "cannot sign the changed program again"
-for case in "tampered changed after it was signed" "tampered-signed the Authenticode digest of tampered-signed.exe is"; do
-  name="${case%% *}" said="${case#* }"
-  verify "$work/verify-$name.log" "$work/$name.exe"
-  code=$?
-  ((code == 1)) || fail "verify-release.sh $name.exe ended with $code, not 1: $(cat "$work/verify-$name.log")"
-  grep -q "^verify-release: no match: .*$said" "$work/verify-$name.log" ||
-    fail "verify-release.sh $name.exe: $(cat "$work/verify-$name.log")"
-done
-step "verify-release.sh: the signed and the unsigned release match, a changed byte does not, signed again or not"
+rebuild_elsewhere() {
+  # A failure ends the rebuild, which the test then reports as its own.
+  fail() {
+    echo "release: FAILED: $*" >&2
+    exit 1
+  }
+  verify "$work/rebuild-old.log" "$old_program" ||
+    { cat "$work/rebuild-old.log" >&2; fail "verify-release.sh finds the signed program is not the rebuild"; }
+  grep -q "^verify-release: match: the Authenticode digest of ZORAscendra-$old_version.exe, which its signature covers," \
+    "$work/rebuild-old.log" || fail "verify-release.sh: $(cat "$work/rebuild-old.log")"
+  rebuilt="$rebuild/build/bin/zor-ascendra.exe"
+  [[ "$(sha256sum "$rebuilt" | cut -d' ' -f1)" == "$(unsigned_sha256 "$work/old")" ]] ||
+    fail "two builds of one commit gave two programs: $(unsigned_sha256 "$work/old") and $(sha256sum "$rebuilt" | cut -d' ' -f1)"
+  cmp -s "$work/old-payload.zip" "$rebuild/build/src/main/payload.zip" || fail "two builds of one commit gave two payloads"
+  cmp -s "$work/old-payload_id.hpp" "$rebuild/build/src/main/payload_id.hpp" ||
+    fail "two builds of one commit gave two payload ids"
+  grep -qF "$REPO_ROOT/src" "$rebuild/build/compile_commands.json" && fail "the rebuild compiled this checkout's files"
+  step "rebuilt elsewhere without the compiler cache: the same program ($(unsigned_sha256 "$work/old")) and payload"
+  # A changed byte after signing, and that change signed again: neither is the release.
+  cp "$old_program" "$work/tampered.exe"
+  offset=$(($(stat -c %s "$work/tampered.exe") / 2))
+  byte="$(od -An -tu1 -j "$offset" -N1 "$work/tampered.exe" | tr -d ' ')"
+  printf "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of="$work/tampered.exe" bs=1 seek="$offset" conv=notrunc 2>/dev/null
+  cmp -s "$work/tampered.exe" "$old_program" && fail "the byte was not changed"
+  osslsigncode remove-signature -in "$work/tampered.exe" -out "$work/tampered-unsigned.exe" >/dev/null 2>&1 &&
+    osslsigncode sign -h sha256 -certs "$ca/sign.pem" -key "$ca/sign-key.pem" -readpass "$ca/password" \
+      -in "$work/tampered-unsigned.exe" -out "$work/tampered-signed.exe" >/dev/null 2>&1 ||
+    fail "cannot sign the changed program again"
+  for case in "tampered changed after it was signed" "tampered-signed the Authenticode digest of tampered-signed.exe is"; do
+    name="${case%% *}" said="${case#* }"
+    verify "$work/rebuild-$name.log" "$work/$name.exe"
+    code=$?
+    ((code == 1)) || fail "verify-release.sh $name.exe ended with $code, not 1: $(cat "$work/rebuild-$name.log")"
+    grep -q "^verify-release: no match: .*$said" "$work/rebuild-$name.log" ||
+      fail "verify-release.sh $name.exe: $(cat "$work/rebuild-$name.log")"
+  done
+  step "verify-release.sh: a changed byte does not match, signed again or not"
+}
+# In a process group of its own, which a test that stops early ends whole.
+set -m
+rebuild_elsewhere >"$work/rebuild-elsewhere.log" 2>&1 &
+rebuild_group="-$!"
+set +m
+release "$work/new" --build-dir "$BUILD_DIR" --version "$new_version" --sign-cert "$ca/sign.p12" \
+  --sign-pass "$ca/password" --timestamp "http://127.0.0.1:$timestamp_port/" || fail "release.sh (new) failed"
+step "new release $new_version made"
+release "$work/token" --build-dir "$BUILD_DIR" --sign-pkcs11-module "$softhsm" --sign-cert "$ca/sign.pem" \
+  --sign-key "$token_key" --sign-pass "$ca/pin" --timestamp "http://127.0.0.1:$timestamp_port/" ||
+  fail "release.sh (old, signed with the key on a token) failed"
+step "old release made again, signed with the key on a token"
+kill "$timestamp_pid" 2>/dev/null
+timestamp_pid=""
+# The same commit and inputs in another build folder, unsigned.
+release "$work/again" --build-dir "$BUILD_DIR-again" || fail "release.sh (again) failed"
+step "old release made again in $BUILD_DIR-again"
+exec 9>&-
+new_name="ZORAscendra-$new_version.exe"
+[[ -f "$old_program" && -f "$work/new/$new_name" ]] || fail "release.sh made no ZORAscendra-VERSION.exe"
+cmp -s "$work/new/$new_name" "$work/new/site/$new_name" || fail "the site's program is not the release's"
 
+# --- Rebuilt: the same bytes ----------------------------------------------------------------
+again_program="$work/again/ZORAscendra-$old_version.exe"
+grep -q "the program is unsigned" "$work/again.log" || fail "the unsigned release does not say it is unsigned"
+[[ "$(unsigned_sha256 "$work/again")" == "$(sha256sum "$again_program" | cut -d' ' -f1)" ]] ||
+  fail "release.sh printed another SHA-256 than its program's"
+[[ -n "$(unsigned_sha256 "$work/old")" && "$(unsigned_sha256 "$work/old")" == "$(unsigned_sha256 "$work/again")" ]] ||
+  fail "two builds of one commit gave two programs: $(unsigned_sha256 "$work/old") and $(unsigned_sha256 "$work/again")"
+cmp -s "$work/old-payload.zip" "$BUILD_DIR-again/src/main/payload.zip" || fail "two builds of one commit gave two payloads"
+cmp -s "$BUILD_DIR/src/main/payload_id.hpp" "$BUILD_DIR-again/src/main/payload_id.hpp" ||
+  fail "two builds of one commit gave two payload ids"
+# The header's time is the commit's.
+commit_time="$(TZ=UTC date -d "@$(git -C "$REPO_ROOT" log -1 --format=%ct)" '+%a %b %e %H:%M:%S %Y')"
+header_time="$(TZ=UTC x86_64-w64-mingw32-objdump -p "$again_program" | sed -n 's/^Time\/Date[[:space:]]*//p')"
+[[ "$header_time" == "$commit_time" ]] || fail "the program's header time is $header_time, not the commit's $commit_time"
+step "rebuilt: the same program ($(unsigned_sha256 "$work/again")) and payload"
+
+# --- What the release says it was built from ------------------------------------------------
+cmp -s "$work/old/BUILDINFO.txt" "$work/again/BUILDINFO.txt" || fail "two releases of one build give two BUILDINFO.txt"
+info() { sed -n "s/^$1: //p" "$buildinfo"; }
+[[ "$(info commit)" == "$(git -C "$REPO_ROOT" rev-parse HEAD)" ]] || fail "BUILDINFO.txt names commit $(info commit)"
+[[ "$(info source-date-epoch)" == "$(git -C "$REPO_ROOT" log -1 --format=%ct)" ]] ||
+  fail "BUILDINFO.txt gives SOURCE_DATE_EPOCH $(info source-date-epoch), not the commit's time"
+[[ "$(info program-sha256)" == "$(unsigned_sha256 "$work/old")" ]] || fail "BUILDINFO.txt gives another program's SHA-256"
+for line in "compiler: x86_64-w64-mingw32-g++" "binutils: GNU ld" "package: g++-mingw-w64-x86-64-posix " \
+            "package: binutils-mingw-w64-x86-64 " "package: nasm " "package: zip " "package: fonts-open-sans " \
+            "windows-library: curl " "windows-library: imgui "; do
+  grep -q "^$line" "$buildinfo" || fail "BUILDINFO.txt has no \"$line...\" line"
+done
+for folder in "$REPO_ROOT" "$BUILD_DIR" "$work" "$win_prefix" "$(dirname "$win_prefix")"; do
+  grep -qF "$folder" "$buildinfo" && fail "BUILDINFO.txt names $folder, a folder of this machine"
+done
 # --- Signed ---------------------------------------------------------------------------------
 token_program="$work/token/ZORAscendra-$old_version.exe"
 [[ "$(unsigned_sha256 "$work/token")" == "$(unsigned_sha256 "$work/old")" ]] ||
@@ -616,6 +626,17 @@ close_window "$pid"
 wait "$pid"
 pid=""
 step "next start: no old program left, version $new_version"
+# The rebuild against the unsigned release too, from the same build folder.
+wait "${rebuild_group#-}"
+rebuild_code=$?
+rebuild_group=""
+cat "$work/rebuild-elsewhere.log"
+((rebuild_code == 0)) || fail "the rebuild elsewhere failed (above)"
+verify "$work/rebuild-again.log" "$again_program" ||
+  fail "verify-release.sh finds the unsigned program is not the rebuild: $(cat "$work/rebuild-again.log")"
+grep -q "^verify-release: match: ZORAscendra-$old_version.exe is unsigned and byte for byte the rebuild" \
+  "$work/rebuild-again.log" || fail "verify-release.sh: $(cat "$work/rebuild-again.log")"
+step "verify-release.sh: the signed and the unsigned release match"
 # Every update check of the four runs found what it looked for.
 [[ ! -e "$data/update.log" ]] || fail "the update checks logged errors"
 grep -E "players' program|goal" "$work/new.log"

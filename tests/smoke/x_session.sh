@@ -46,7 +46,7 @@ x_session_clean_on_exit() {
 x_session_clean() {
   local variable
   for variable in $X_SESSION_PID_VARIABLES; do
-    [[ -n "${!variable:-}" ]] && kill "${!variable}" 2>/dev/null
+    [[ -n "${!variable:-}" ]] && kill -- "${!variable}" 2>/dev/null
   done
   x_session_stop
   rm -rf "$X_SESSION_FOLDER"
