@@ -125,7 +125,8 @@ close_launcher() {
 }
 
 # A window's text as OCR reads it at $2 times its size, taken from the screen: an OpenGL
-# window's own contents are not always what xwd reads of it.
+# window's own contents are not always what xwd reads of it. On one thread: tesseract's others
+# mostly spin as they wait, which doubles the processor time it takes from the tests beside it.
 window_text() {
   local x y w h
   read -r x y w h < <(xwininfo -id "$1" 2>/dev/null |
@@ -134,7 +135,7 @@ window_text() {
   [[ -n "$h" ]] || return 0
   xwd -silent -root 2>/dev/null | xwdtopnm 2>/dev/null |
     pamcut -left "$x" -top "$y" -width "$w" -height "$h" 2>/dev/null | pnmscale "$2" 2>/dev/null |
-    tesseract stdin stdout 2>/dev/null | tr -s ' \n' ' '
+    OMP_THREAD_LIMIT=1 tesseract stdin stdout 2>/dev/null | tr -s ' \n' ' '
 }
 launcher_text() { window_text "$launcher" 4; }
 # Waits up to $2 seconds for the launcher to show text $1.
