@@ -61,9 +61,20 @@ run_target() {
     -artifact_prefix="$crashes/$name-" >"$logs/$name.log" 2>&1
   echo $? >"$work/$name.rc"
   set -e
-  # libFuzzer names an input by its digest, so one that is kept already is not copied again.
+  # Kept: the run's corpus merged down to the inputs that each add coverage. Copied back whole,
+  # it grew by every input the fuzzer later replaced with a smaller one (13 000 files for 1 700
+  # inputs' worth of coverage). It is swapped in whole, so a run of another checkout saving its
+  # own at the same time leaves one of the two.
   if [[ -n "$kept" ]]; then
-    mkdir -p "$kept/$name" && cp -rn "$corpus/." "$kept/$name/" || true
+    local merged="$kept/.$name.new.$$" old="$kept/.$name.old.$$"
+    rm -rf "$merged" "$old"
+    mkdir -p "$merged"
+    if TMPDIR="$work/tmp/$name" "$bin/$name" -merge=1 "$merged" "$corpus" "$@" -timeout=20 -rss_limit_mb=2048 \
+      >"$logs/$name.merge.log" 2>&1; then
+      [[ ! -d "$kept/$name" ]] || mv -T "$kept/$name" "$old" || true
+      mv -T "$merged" "$kept/$name" 2>/dev/null || true
+    fi
+    rm -rf "$merged" "$old"
   fi
   find "$corpus" -type f | wc -l >"$work/$name.corpus"
 }
