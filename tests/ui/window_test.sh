@@ -115,9 +115,10 @@ for dpi in 96 144; do
   [[ "$(picture_centre "$work/back.ppm")" != "0 0 0" ]] || fail "at $dpi dpi Escape did not leave the help"
   # Keys typed faster than the frames, as on a loaded machine: with the launcher held up they
   # wait in its connection, and each one counts once it runs again. Six Tabs from PLAY go round
-  # to Help (a Tab lost stops at a control of the main screen), Enter opens it.
+  # to Help (a Tab lost stops at a control of the main screen), Enter opens it. Well apart in
+  # time all the same: GLFW takes a release and a press of one key within 20 ms for a key held.
   kill -STOP "$pid"
-  xdotool key --delay 30 Tab Tab Tab Tab Tab Tab Return
+  xdotool key --delay 60 Tab Tab Tab Tab Tab Tab Return
   kill -CONT "$pid"
   sleep 1
   shot "$work/typed-ahead.ppm"
