@@ -109,21 +109,14 @@ class GlfwHost final : public Window {
   }
   // The keys of the coming frame go to the toolkit as the window system gave them.
   void feed_keys() {
+    using Kind = InputEvent::Kind;
     for (const InputEvent& e : keys_.take_frame()) {
-      switch (e.kind) {
-        case InputEvent::Kind::character:
-          ImGui_ImplGlfw_CharCallback(window_, static_cast<unsigned int>(e.key));
-          break;
-        case InputEvent::Kind::press:
-          ImGui_ImplGlfw_KeyCallback(window_, e.key, e.scancode, GLFW_PRESS, e.mods);
-          break;
-        case InputEvent::Kind::release:
-          ImGui_ImplGlfw_KeyCallback(window_, e.key, e.scancode, GLFW_RELEASE, e.mods);
-          break;
-        case InputEvent::Kind::repeat:
-          ImGui_ImplGlfw_KeyCallback(window_, e.key, e.scancode, GLFW_REPEAT, e.mods);
-          break;
+      if (e.kind == Kind::character) {
+        ImGui_ImplGlfw_CharCallback(window_, static_cast<unsigned int>(e.key));
+        continue;
       }
+      const int action = e.kind == Kind::press ? GLFW_PRESS : e.kind == Kind::release ? GLFW_RELEASE : GLFW_REPEAT;
+      ImGui_ImplGlfw_KeyCallback(window_, e.key, e.scancode, action, e.mods);
     }
   }
   void note_scale(float scale) {

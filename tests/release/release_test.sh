@@ -262,6 +262,15 @@ verify() {
     bash "$REPO_ROOT/scripts/verify-release.sh" "$@" --buildinfo "$buildinfo" --dosbox "$dosbox" \
     --work "$rebuild" "${source_option[@]}" >"$log" 2>&1
 }
+# A copy $2 of program $1 with its middle byte changed.
+changed_copy() {
+  cp "$1" "$2"
+  local offset byte
+  offset=$(($(stat -c %s "$2") / 2))
+  byte="$(od -An -tu1 -j "$offset" -N1 "$2" | tr -d ' ')"
+  printf "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of="$2" bs=1 seek="$offset" conv=notrunc 2>/dev/null
+  cmp -s "$2" "$1" && fail "the byte was not changed"
+}
 rebuild_elsewhere() {
   # A failure ends the rebuild, which the test then reports as its own.
   fail() {
@@ -281,11 +290,7 @@ rebuild_elsewhere() {
   grep -qF "$REPO_ROOT/src" "$rebuild/build/compile_commands.json" && fail "the rebuild compiled this checkout's files"
   step "rebuilt elsewhere without the compiler cache: the same program ($(unsigned_sha256 "$work/old")) and payload"
   # A changed byte after signing, and that change signed again: neither is the release.
-  cp "$old_program" "$work/tampered.exe"
-  offset=$(($(stat -c %s "$work/tampered.exe") / 2))
-  byte="$(od -An -tu1 -j "$offset" -N1 "$work/tampered.exe" | tr -d ' ')"
-  printf "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of="$work/tampered.exe" bs=1 seek="$offset" conv=notrunc 2>/dev/null
-  cmp -s "$work/tampered.exe" "$old_program" && fail "the byte was not changed"
+  changed_copy "$old_program" "$work/tampered.exe"
   osslsigncode remove-signature -in "$work/tampered.exe" -out "$work/tampered-unsigned.exe" >/dev/null 2>&1 &&
     osslsigncode sign -h sha256 -certs "$ca/sign.pem" -key "$ca/sign-key.pem" -readpass "$ca/password" \
       -in "$work/tampered-unsigned.exe" -out "$work/tampered-signed.exe" >/dev/null 2>&1 ||
@@ -391,11 +396,7 @@ osslsigncode verify -CAfile "$ca/ca.pem" -time "$expired" -in "$old_program" >"$
 grep -q "certificate has expired" "$work/verify-expired.log" ||
   fail "the untimestamped signature fails for another reason than the expired certificate: $(cat "$work/verify-expired.log")"
 # One changed byte in the middle of the program: the digest no longer matches.
-cp "$old_program" "$work/changed.exe"
-offset=$(($(stat -c %s "$work/changed.exe") / 2))
-byte="$(od -An -tu1 -j "$offset" -N1 "$work/changed.exe" | tr -d ' ')"
-printf "$(printf '\\%03o' $(((byte + 1) % 256)))" | dd of="$work/changed.exe" bs=1 seek="$offset" conv=notrunc 2>/dev/null
-cmp -s "$work/changed.exe" "$old_program" && fail "the byte was not changed"
+changed_copy "$old_program" "$work/changed.exe"
 osslsigncode verify -CAfile "$ca/ca.pem" -in "$work/changed.exe" >"$work/verify-changed.log" 2>&1 &&
   fail "a program with a changed byte still verifies"
 grep -q "Calculated message digest.*MISMATCH" "$work/verify-changed.log" ||
